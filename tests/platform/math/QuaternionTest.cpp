@@ -220,7 +220,7 @@ TEST(MathQuaternion, SlerpMidpointsClampingAndShortestArc) {
   // Nearly equal ends take the linear path without dividing by ~0.
   const Quaternion close = Quaternion::AngleAxis(0.001f, Vector3::Right());
   EXPECT_TRUE(IsFinite(Quaternion::Slerp(a, close, 0.5f)));
-  EXPECT_EQ(Quaternion::Slerp(a, close, 0.5f), close);
+  EXPECT_NEAR(Quaternion::Angle(a, Quaternion::Slerp(a, close, 0.5f)), 0.0005f, 1e-4f);
 }
 
 TEST(MathQuaternion, NormalisedLerp) {
