@@ -19,7 +19,9 @@ KeyedCurve::KeyedCurve(std::vector<Key> keys) : keys_(std::move(keys)) {
 
 int KeyedCurve::AddKey(const Key& key) {
   const auto position = std::upper_bound(keys_.begin(), keys_.end(), key.time, TimeBefore);
-  return static_cast<int>(keys_.insert(position, key) - keys_.begin());
+  // Insertion may reallocate, so begin() is only valid once it has returned.
+  const auto inserted = keys_.insert(position, key);
+  return static_cast<int>(inserted - keys_.begin());
 }
 
 float KeyedCurve::Evaluate(float time) const {

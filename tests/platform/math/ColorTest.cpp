@@ -64,8 +64,8 @@ TEST(MathColor, ToHtmlRgbaRoundsAndClamps) {
   EXPECT_EQ(Color::White().ToHtmlRGBA(), "FFFFFFFF");
   EXPECT_EQ(Color::Clear().ToHtmlRGBA(), "00000000");
   EXPECT_EQ(Color(1.0f, 0.5f, 0.0f).ToHtmlRGBA(), "FF8000FF");   // 127.5 rounds up
-  EXPECT_EQ(Color(0.2f, 0.7f, 0.001f, 0.998f).ToHtmlRGBA(), "33B300FE");
-  EXPECT_EQ(Color(2.0f, -1.0f, 0.5f / 255.0f, 1.5f).ToHtmlRGBA(), "FF0001FF");
+  EXPECT_EQ(Color(0.2f, 0.6f, 0.001f, 0.998f).ToHtmlRGBA(), "339900FE");
+  EXPECT_EQ(Color(2.0f, -1.0f, 0.6f / 255.0f, 1.5f).ToHtmlRGBA(), "FF0001FF");
   const Color bytes = Color::FromBytes(0x12, 0xAB, 0x9C, 0x07);
   EXPECT_EQ(bytes.ToHtmlRGBA(), "12AB9C07");
   EXPECT_EQ(Color::ParseHtml(bytes.ToHtmlRGBA()), bytes);

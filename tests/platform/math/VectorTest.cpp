@@ -154,9 +154,9 @@ TEST(MathVector3, SmoothDampConvergesWithoutOvershoot) {
   }
   EXPECT_EQ(position, target);
 
-  // A step much longer than smoothTime would overshoot without the guard.
-  velocity = Vector3::Zero();
-  EXPECT_EQ(Vector3::SmoothDamp(Vector3::Zero(), target, velocity, 0.1f, 5.0f), target);
+  // Arriving fast, the spring would carry it far past: it stops on the target instead.
+  velocity = target * 100.0f;
+  EXPECT_EQ(Vector3::SmoothDamp(Vector3::Zero(), target, velocity, 0.3f, 0.1f), target);
   EXPECT_EQ(velocity, Vector3::Zero());
 }
 
