@@ -1,6 +1,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/content/ContentLibrary.h"
@@ -104,7 +105,7 @@ void World::Step(float frameSeconds) {
     clock_.inPhysicsStep = false;
   }
   // A long stall must not leave a debt that makes every later frame run the maximum.
-  if (steps == options_.maxPhysicsStepsPerFrame) accumulator_ = std::min(accumulator_, clock_.fixedStep);
+  if (steps == options_.maxPhysicsStepsPerFrame) accumulator_ = std::fmod(accumulator_, clock_.fixedStep);
 
   RunHook(frameList_, &Component::OnFrame);
   scheduler_.RunTimersAndRoutines();
@@ -370,6 +371,7 @@ void World::FinishDestruction(std::vector<SceneObject*>& objects, std::vector<Co
     c->destroyRequested_ = true;
     if (c->created_) c->OnDestroyed();
     c->anchor_->alive = false;
+    scheduler_.StopRoutines(*c);
   }
   for (SceneObject* object : objects) object->anchor_->alive = false;
 

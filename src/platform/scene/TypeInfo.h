@@ -50,6 +50,7 @@ HandlerInfo MakeHandler(std::string_view name, void (T::*function)(A)) {
 template <class R, class... A, size_t... I>
 bool ParseArguments(std::span<const std::string> texts, std::tuple<std::decay_t<A>...>& values,
                     std::string& error, std::index_sequence<I...>) {
+  (void)texts;  // unused for methods without parameters
   return (ValueOps::FromText(ValueTypeOf<std::decay_t<A>>(), &std::get<I>(values), texts[I], error) && ...);
 }
 
