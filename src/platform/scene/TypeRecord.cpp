@@ -34,12 +34,12 @@ const FieldInfo* TypeRecord::FindField(std::string_view name) const {
 }
 
 const HandlerInfo* TypeRecord::FindHandler(std::string_view name) const {
-  auto it = handlers_.find(std::string(name));
+  auto it = handlers_.find(name);
   return it == handlers_.end() ? nullptr : &it->second;
 }
 
 const HandlerInfo* TypeRecord::FindTimer(std::string_view name) const {
-  auto it = timers_.find(std::string(name));
+  auto it = timers_.find(name);
   return it == timers_.end() ? nullptr : &it->second;
 }
 

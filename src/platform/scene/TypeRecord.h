@@ -46,6 +46,12 @@ struct MethodInfo {
       invoke;
 };
 
+// Lets handler lookups by string_view avoid building a std::string per call.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 class TypeRecord {
  public:
   using Factory = std::unique_ptr<Component> (*)();
@@ -94,8 +100,8 @@ class TypeRecord {
   uint32_t hooks_;
   bool createdEarly_ = false;
   std::vector<FieldInfo> fields_;
-  std::unordered_map<std::string, HandlerInfo> handlers_;
-  std::unordered_map<std::string, HandlerInfo> timers_;
+  std::unordered_map<std::string, HandlerInfo, TextHash, std::equal_to<>> handlers_;
+  std::unordered_map<std::string, HandlerInfo, TextHash, std::equal_to<>> timers_;
   std::vector<MethodInfo> methods_;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
 };

@@ -110,6 +110,19 @@ TEST(Rng, FloatRangeStaysInsideInclusiveBounds) {
   EXPECT_GT(largest, 0.999f);
 }
 
+TEST(Rng, FloatRangeHitsBothEndsExactly) {
+  // Found by search: the first draw of these seeds has its top 24 bits all ones / all zeros.
+  constexpr uint32_t kTopSeed = 19333426u;
+  constexpr uint32_t kBottomSeed = 3054910u;
+  EXPECT_EQ(Rng(kTopSeed).Value(), 1.0f);
+  EXPECT_EQ(Rng(kBottomSeed).Value(), 0.0f);
+  // -3.3 + (0.7 - -3.3) rounds to just above 0.7 in float; the result must not.
+  EXPECT_EQ(Rng(kTopSeed).Range(-3.3f, 0.7f), 0.7f);
+  EXPECT_EQ(Rng(kBottomSeed).Range(-3.3f, 0.7f), -3.3f);
+  // Reversed bounds: 0.7 + (-0.1 - 0.7) rounds to just below -0.1.
+  EXPECT_EQ(Rng(kTopSeed).Range(0.7f, -0.1f), -0.1f);
+}
+
 TEST(Rng, GeometricSamples) {
   Rng rng(5);
   Vector3 sphereSum;
