@@ -70,7 +70,9 @@ std::optional<Color> Color::ParseHtml(std::string_view text) {
     return FromBytes(static_cast<uint8_t>(digits[0] * 17), static_cast<uint8_t>(digits[1] * 17),
                      static_cast<uint8_t>(digits[2] * 17));
   }
-  const auto byte = [&digits](int index) { return static_cast<uint8_t>(digits[index * 2] * 16 + digits[index * 2 + 1]); };
+  const auto byte = [&digits](int index) {
+    return static_cast<uint8_t>(digits[index * 2] * 16 + digits[index * 2 + 1]);
+  };
   return FromBytes(byte(0), byte(1), byte(2), text.size() == 8 ? byte(3) : uint8_t{255});
 }
 

@@ -28,7 +28,7 @@ float Mathf::SmoothDamp(float current, float target, float& velocity, float smoo
   smoothTime = std::fmax(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float x = omega * deltaTime;
-  // Cheap Pade-style approximation of exp(-x), accurate for the step sizes games use.
+  // Cheap polynomial approximation of exp(-x), close enough for frame-sized steps.
   const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
   const float maxChange = maxSpeed * smoothTime;
   const float change = Clamp(current - target, -maxChange, maxChange);

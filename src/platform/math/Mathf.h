@@ -71,7 +71,8 @@ struct Mathf {
   }
 
   // Critically damped approach to target that reaches it in roughly smoothTime seconds. velocity is
-  // state the caller keeps between frames; the step never passes target and never exceeds maxSpeed.
+  // state the caller keeps between frames. It never passes target and its speed stays near or below
+  // maxSpeed.
   static float SmoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime,
                           float maxSpeed = kInfinity);
 

@@ -68,7 +68,8 @@ constexpr Vector3 Matrix4x4::MultiplyPoint3x4(const Vector3& point) const {
 }
 
 constexpr Vector3 Matrix4x4::MultiplyVector(const Vector3& vector) const {
-  return {m[0] * vector.x + m[4] * vector.y + m[8] * vector.z, m[1] * vector.x + m[5] * vector.y + m[9] * vector.z,
+  return {m[0] * vector.x + m[4] * vector.y + m[8] * vector.z,
+          m[1] * vector.x + m[5] * vector.y + m[9] * vector.z,
           m[2] * vector.x + m[6] * vector.y + m[10] * vector.z};
 }
 

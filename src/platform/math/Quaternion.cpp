@@ -130,7 +130,8 @@ Quaternion Quaternion::Normalized() const {
 float Quaternion::Angle(const Quaternion& a, const Quaternion& b) {
   // atan2 on the relative rotation stays accurate for tiny angles, where acos(dot) does not.
   const Quaternion relative = Conjugate(a) * b;
-  const float sinHalf = std::sqrt(relative.x * relative.x + relative.y * relative.y + relative.z * relative.z);
+  const float sinHalf =
+      std::sqrt(relative.x * relative.x + relative.y * relative.y + relative.z * relative.z);
   return 2.0f * std::atan2(sinHalf, std::fabs(relative.w)) * Mathf::kRad2Deg;
 }
 

@@ -22,7 +22,8 @@ struct Quaternion {
   static constexpr Quaternion Identity() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
   // A zero axis gives the identity.
   static Quaternion AngleAxis(float degrees, const Vector3& axis);
-  // Rotates about Z, then X, then Y: Euler(x, y, z) == AngleAxis(y, Up) * AngleAxis(x, Right) * AngleAxis(z, Forward).
+  // Rotates about Z, then X, then Y: Euler(x, y, z) == AngleAxis(y, Up) * AngleAxis(x, Right) * AngleAxis(z,
+  // Forward).
   static Quaternion Euler(float x, float y, float z);
   static Quaternion Euler(const Vector3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
   // Inverse of Euler with each component in [0, 360). X (pitch) reads back within 90 of 0; at

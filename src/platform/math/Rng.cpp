@@ -71,7 +71,7 @@ float Rng::Value() { return UnitInclusive(NextUInt()); }
 
 Vector3 Rng::InsideUnitSphere() {
   for (;;) {
-    // One statement per draw: the order of evaluation of constructor arguments is unspecified.
+    // One statement per draw: C++ leaves the evaluation order of constructor arguments open.
     const float x = Range(-1.0f, 1.0f);
     const float y = Range(-1.0f, 1.0f);
     const float z = Range(-1.0f, 1.0f);

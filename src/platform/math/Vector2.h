@@ -80,7 +80,9 @@ inline Vector2 Vector2::Normalized() const {
 
 inline float Vector2::Distance(const Vector2& a, const Vector2& b) { return (a - b).Magnitude(); }
 
-constexpr Vector2 Vector2::LerpUnclamped(const Vector2& a, const Vector2& b, float t) { return a + (b - a) * t; }
+constexpr Vector2 Vector2::LerpUnclamped(const Vector2& a, const Vector2& b, float t) {
+  return a + (b - a) * t;
+}
 
 constexpr Vector2 Vector2::Lerp(const Vector2& a, const Vector2& b, float t) {
   return LerpUnclamped(a, b, Mathf::Clamp01(t));
@@ -89,7 +91,8 @@ constexpr Vector2 Vector2::Lerp(const Vector2& a, const Vector2& b, float t) {
 inline Vector2 Vector2::MoveTowards(const Vector2& current, const Vector2& target, float maxDistanceDelta) {
   const Vector2 delta = target - current;
   const float sqrDistance = delta.SqrMagnitude();
-  if (sqrDistance == 0.0f || (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta)) {
+  if (sqrDistance == 0.0f ||
+      (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta)) {
     return target;
   }
   return current + delta * (maxDistanceDelta / std::sqrt(sqrDistance));

@@ -26,7 +26,7 @@ Vector3 Vector3::RotateTowards(const Vector3& current, const Vector3& target, fl
   const float magnitude = Mathf::MoveTowards(currentMagnitude, targetMagnitude, maxMagnitudeDelta);
   if (Angle(from, to) <= maxDegreesDelta) return to * magnitude;
 
-  // Rotate within the plane of from and to, using the part of `to` perpendicular to `from`.
+  // Rotate within the plane of from and to, using the component of `to` perpendicular to `from`.
   Vector3 perpendicular = to - from * Dot(from, to);
   if (perpendicular.IsZero()) {
     if (Dot(from, to) > 0.0f) return to * magnitude;  // already aligned within tolerance
@@ -39,8 +39,8 @@ Vector3 Vector3::RotateTowards(const Vector3& current, const Vector3& target, fl
   return (from * std::cos(radians) + perpendicular * std::sin(radians)) * magnitude;
 }
 
-Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
-                            float deltaTime, float maxSpeed) {
+Vector3 Vector3::SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
+                            float smoothTime, float deltaTime, float maxSpeed) {
   smoothTime = std::fmax(0.0001f, smoothTime);
   const float omega = 2.0f / smoothTime;
   const float x = omega * deltaTime;

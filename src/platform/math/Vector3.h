@@ -92,9 +92,12 @@ struct Vector3 {
   static constexpr Vector3 Reflect(const Vector3& inDirection, const Vector3& inNormal);
   // Unsigned angle in degrees, [0, 180]; 0 when either vector is zero.
   static float Angle(const Vector3& from, const Vector3& to);
-  // Angle in degrees, signed like Quaternion::AngleAxis turns about axis: SignedAngle(Forward, Right, Up) == 90.
+  // Angle in degrees, signed like Quaternion::AngleAxis turns about axis: SignedAngle(Forward, Right, Up)
+  // == 90.
   static float SignedAngle(const Vector3& from, const Vector3& to, const Vector3& axis);
-  static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+  static constexpr Vector3 Scale(const Vector3& a, const Vector3& b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+  }
   static constexpr Vector3 Min(const Vector3& a, const Vector3& b);
   static constexpr Vector3 Max(const Vector3& a, const Vector3& b);
   // Turns current's direction toward target's by at most maxDegreesDelta and moves its length toward
@@ -102,16 +105,20 @@ struct Vector3 {
   static Vector3 RotateTowards(const Vector3& current, const Vector3& target, float maxDegreesDelta,
                                float maxMagnitudeDelta);
   // Vector form of Mathf::SmoothDamp; maxSpeed limits the length of the velocity.
-  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity, float smoothTime,
-                            float deltaTime, float maxSpeed = Mathf::kInfinity);
+  static Vector3 SmoothDamp(const Vector3& current, const Vector3& target, Vector3& velocity,
+                            float smoothTime, float deltaTime, float maxSpeed = Mathf::kInfinity);
 };
 
 constexpr Vector3 operator+(const Vector3& a, const Vector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 constexpr Vector3 operator-(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 constexpr Vector3 operator-(const Vector3& v) { return {-v.x, -v.y, -v.z}; }
-constexpr Vector3 operator*(const Vector3& v, float scalar) { return {v.x * scalar, v.y * scalar, v.z * scalar}; }
+constexpr Vector3 operator*(const Vector3& v, float scalar) {
+  return {v.x * scalar, v.y * scalar, v.z * scalar};
+}
 constexpr Vector3 operator*(float scalar, const Vector3& v) { return v * scalar; }
-constexpr Vector3 operator/(const Vector3& v, float scalar) { return {v.x / scalar, v.y / scalar, v.z / scalar}; }
+constexpr Vector3 operator/(const Vector3& v, float scalar) {
+  return {v.x / scalar, v.y / scalar, v.z / scalar};
+}
 constexpr bool operator==(const Vector3& a, const Vector3& b) { return (a - b).IsZero(); }
 constexpr bool operator!=(const Vector3& a, const Vector3& b) { return !(a == b); }
 
@@ -123,7 +130,9 @@ inline Vector3 Vector3::Normalized() const {
 
 inline float Vector3::Distance(const Vector3& a, const Vector3& b) { return (a - b).Magnitude(); }
 
-constexpr Vector3 Vector3::LerpUnclamped(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
+constexpr Vector3 Vector3::LerpUnclamped(const Vector3& a, const Vector3& b, float t) {
+  return a + (b - a) * t;
+}
 
 constexpr Vector3 Vector3::Lerp(const Vector3& a, const Vector3& b, float t) {
   return LerpUnclamped(a, b, Mathf::Clamp01(t));
@@ -132,7 +141,8 @@ constexpr Vector3 Vector3::Lerp(const Vector3& a, const Vector3& b, float t) {
 inline Vector3 Vector3::MoveTowards(const Vector3& current, const Vector3& target, float maxDistanceDelta) {
   const Vector3 delta = target - current;
   const float sqrDistance = delta.SqrMagnitude();
-  if (sqrDistance == 0.0f || (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta)) {
+  if (sqrDistance == 0.0f ||
+      (maxDistanceDelta >= 0.0f && sqrDistance <= maxDistanceDelta * maxDistanceDelta)) {
     return target;
   }
   return current + delta * (maxDistanceDelta / std::sqrt(sqrDistance));

@@ -40,10 +40,17 @@ TEST(MathColor, ParseHtmlAcceptsNamesInAnyCase) {
     Color expected;
   };
   const Case cases[] = {
-      {"red", Color::Red()},         {"GREEN", Color::Green()},      {"Blue", Color::Blue()},
-      {"white", Color::White()},     {"black", Color::Black()},      {"yellow", Color(1.0f, 1.0f, 0.0f)},
-      {"cyan", Color::Cyan()},       {"magenta", Color::Magenta()},  {"grey", Color(0.5f, 0.5f, 0.5f)},
-      {"GrAy", Color::Gray()},       {"orange", Color(1.0f, 0.5f, 0.0f)},
+      {"red", Color::Red()},
+      {"GREEN", Color::Green()},
+      {"Blue", Color::Blue()},
+      {"white", Color::White()},
+      {"black", Color::Black()},
+      {"yellow", Color(1.0f, 1.0f, 0.0f)},
+      {"cyan", Color::Cyan()},
+      {"magenta", Color::Magenta()},
+      {"grey", Color(0.5f, 0.5f, 0.5f)},
+      {"GrAy", Color::Gray()},
+      {"orange", Color(1.0f, 0.5f, 0.0f)},
       {"clear", Color(0.0f, 0.0f, 0.0f, 0.0f)},
   };
   for (const Case& c : cases) {
@@ -54,16 +61,17 @@ TEST(MathColor, ParseHtmlAcceptsNamesInAnyCase) {
 }
 
 TEST(MathColor, ParseHtmlRejectsMalformedInput) {
-  const std::string_view bad[] = {"",        "#",         "#12",      "#1234",    "#12345",   "#1234567",
-                                  "#123456789", "#GGG",   "#12345G",  "purple",   "#red",     " #FFF",
-                                  "#FFF ",   "0x123456",  "##FFF",    "red ",     "-12345"};
-  for (const std::string_view text : bad) EXPECT_FALSE(Color::ParseHtml(text).has_value()) << '"' << text << '"';
+  const std::string_view bad[] = {"",           "#",        "#12",     "#1234",  "#12345", "#1234567",
+                                  "#123456789", "#GGG",     "#12345G", "purple", "#red",   " #FFF",
+                                  "#FFF ",      "0x123456", "##FFF",   "red ",   "-12345"};
+  for (const std::string_view text : bad)
+    EXPECT_FALSE(Color::ParseHtml(text).has_value()) << '"' << text << '"';
 }
 
 TEST(MathColor, ToHtmlRgbaRoundsAndClamps) {
   EXPECT_EQ(Color::White().ToHtmlRGBA(), "FFFFFFFF");
   EXPECT_EQ(Color::Clear().ToHtmlRGBA(), "00000000");
-  EXPECT_EQ(Color(1.0f, 0.5f, 0.0f).ToHtmlRGBA(), "FF8000FF");   // 127.5 rounds up
+  EXPECT_EQ(Color(1.0f, 0.5f, 0.0f).ToHtmlRGBA(), "FF8000FF");  // 127.5 rounds up
   EXPECT_EQ(Color(0.2f, 0.6f, 0.001f, 0.998f).ToHtmlRGBA(), "339900FE");
   EXPECT_EQ(Color(2.0f, -1.0f, 0.6f / 255.0f, 1.5f).ToHtmlRGBA(), "FF0001FF");
   const Color bytes = Color::FromBytes(0x12, 0xAB, 0x9C, 0x07);

@@ -30,7 +30,8 @@ TEST(MathCurve, HermiteValuesAtKeysAndBetween) {
 
 TEST(MathCurve, LinearIsAStraightLine) {
   const KeyedCurve line = KeyedCurve::Linear(1.0f, 2.0f, 3.0f, 6.0f);
-  for (const float t : {1.0f, 1.3f, 2.0f, 2.9f, 3.0f}) EXPECT_FLOAT_EQ(line.Evaluate(t), 2.0f + (t - 1.0f) * 2.0f) << t;
+  for (const float t : {1.0f, 1.3f, 2.0f, 2.9f, 3.0f})
+    EXPECT_FLOAT_EQ(line.Evaluate(t), 2.0f + (t - 1.0f) * 2.0f) << t;
   const KeyedCurve constant = KeyedCurve::Constant(-1.0f, 1.0f, 4.5f);
   for (const float t : {-5.0f, -1.0f, 0.3f, 1.0f, 9.0f}) EXPECT_FLOAT_EQ(constant.Evaluate(t), 4.5f) << t;
 }

@@ -99,9 +99,18 @@ TEST(MathMathf, FloatToIntConversions) {
     int truncated, rounded, floored, ceiled;
   };
   const Case cases[] = {
-      {2.9f, 2, 3, 2, 3},     {-2.9f, -2, -3, -3, -2}, {0.5f, 0, 0, 0, 1},     {1.5f, 1, 2, 1, 2},
-      {2.5f, 2, 2, 2, 3},     {-0.5f, 0, 0, -1, 0},    {-1.5f, -1, -2, -2, -1}, {-2.5f, -2, -2, -3, -2},
-      {2.4f, 2, 2, 2, 3},     {-2.6f, -2, -3, -3, -2}, {3.0f, 3, 3, 3, 3},     {0.49999997f, 0, 0, 0, 1},
+      {2.9f, 2, 3, 2, 3},
+      {-2.9f, -2, -3, -3, -2},
+      {0.5f, 0, 0, 0, 1},
+      {1.5f, 1, 2, 1, 2},
+      {2.5f, 2, 2, 2, 3},
+      {-0.5f, 0, 0, -1, 0},
+      {-1.5f, -1, -2, -2, -1},
+      {-2.5f, -2, -2, -3, -2},
+      {2.4f, 2, 2, 2, 3},
+      {-2.6f, -2, -3, -3, -2},
+      {3.0f, 3, 3, 3, 3},
+      {0.49999997f, 0, 0, 0, 1},
       {8388609.0f, 8388609, 8388609, 8388609, 8388609},  // beyond 2^23 every float is integral
   };
   for (const Case& c : cases) {
@@ -113,7 +122,8 @@ TEST(MathMathf, FloatToIntConversions) {
   // Out of range saturates and NaN gives 0 instead of undefined behaviour.
   constexpr int kMax = std::numeric_limits<int>::max();
   constexpr int kMin = std::numeric_limits<int>::min();
-  for (int (*convert)(float) : {&Mathf::TruncateToInt, &Mathf::RoundToInt, &Mathf::FloorToInt, &Mathf::CeilToInt}) {
+  for (int (*convert)(float) :
+       {&Mathf::TruncateToInt, &Mathf::RoundToInt, &Mathf::FloorToInt, &Mathf::CeilToInt}) {
     EXPECT_EQ(convert(1e10f), kMax);
     EXPECT_EQ(convert(-1e10f), kMin);
     EXPECT_EQ(convert(Mathf::kInfinity), kMax);

@@ -14,8 +14,8 @@ testing::AssertionResult MatrixNear(const Matrix4x4& actual, const Matrix4x4& ex
   for (int row = 0; row < 4; ++row) {
     for (int col = 0; col < 4; ++col) {
       if (std::fabs(actual(row, col) - expected(row, col)) > tolerance) {
-        return testing::AssertionFailure() << "(" << row << ", " << col << ") is " << actual(row, col) << ", expected "
-                                           << expected(row, col);
+        return testing::AssertionFailure() << "(" << row << ", " << col << ") is " << actual(row, col)
+                                           << ", expected " << expected(row, col);
       }
     }
   }
@@ -112,7 +112,8 @@ TEST(MathMatrix, SingularInverseIsAllZeros) {
       Matrix4x4::Scale(Vector3(1.0f, 0.0f, 1.0f)),
       FromRows({{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 10, 11, 12}, {13, 14, 15, 16}}),
       // Flattened in float: rounding leaves a determinant that is tiny but not zero.
-      Matrix4x4::TRS(Vector3(1.0f, 2.0f, 3.0f), Quaternion::Euler(10.0f, 20.0f, 30.0f), Vector3(1.0f, 0.0f, 1.0f)) *
+      Matrix4x4::TRS(Vector3(1.0f, 2.0f, 3.0f), Quaternion::Euler(10.0f, 20.0f, 30.0f),
+                     Vector3(1.0f, 0.0f, 1.0f)) *
           Matrix4x4::Rotate(Quaternion::Euler(-40.0f, 5.0f, 70.0f)),
   };
   Matrix4x4 zeros;
@@ -138,7 +139,8 @@ TEST(MathMatrix, PerspectiveLooksDownPositiveZ) {
   EXPECT_NEAR(projection.MultiplyPoint(Vector3(0.0f, 0.0f, nearPlane)).z, -1.0f, 1e-5f);
   EXPECT_NEAR(projection.MultiplyPoint(Vector3(0.0f, 0.0f, farPlane)).z, 1.0f, 1e-5f);
   // Frustum corner at the far plane lands on NDC (1, 1).
-  EXPECT_TRUE(Near(projection.MultiplyPoint(Vector3(2.0f * farPlane, farPlane, farPlane)), Vector3::One(), 1e-5f));
+  EXPECT_TRUE(
+      Near(projection.MultiplyPoint(Vector3(2.0f * farPlane, farPlane, farPlane)), Vector3::One(), 1e-5f));
   // Behind the camera w is negative, so clipping rejects it.
   EXPECT_LT(clipW(Vector3(0.0f, 0.0f, -10.0f)), 0.0f);
 }

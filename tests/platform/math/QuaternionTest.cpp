@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 #include "MathTestSupport.h"
 #include "platform/math/Quaternion.h"
@@ -53,7 +52,9 @@ TEST(MathQuaternion, EulerAppliesZThenXThenY) {
   };
   // Each expectation differs from what the other orders would give.
   const Case cases[] = {
-      {{90.0f, 90.0f, 0.0f}, Vector3::Forward(), Vector3::Down()},  // X first: Y yawing after would give Right
+      {{90.0f, 90.0f, 0.0f},
+       Vector3::Forward(),
+       Vector3::Down()},  // X first: Y yawing after would give Right
       {{90.0f, 90.0f, 0.0f}, Vector3::Right(), Vector3::Back()},
       {{0.0f, 90.0f, 90.0f}, Vector3::Right(), Vector3::Up()},       // Z before Y
       {{90.0f, 0.0f, 90.0f}, Vector3::Right(), Vector3::Forward()},  // Z before X
@@ -99,8 +100,8 @@ TEST(MathQuaternion, EulerAnglesReadBackInZeroTo360) {
 
 TEST(MathQuaternion, EulerRoundTripPreservesTheRotation) {
   // Includes pitches a hair off vertical, where yaw and roll are ill-conditioned.
-  const Vector3 inputs[] = {{12.0f, 34.0f, 56.0f}, {-75.0f, 310.0f, 95.0f}, {89.9995f, 30.0f, 20.0f},
-                            {-89.9999f, 123.0f, -45.0f}, {90.0f, 250.0f, 60.0f}, {179.0f, 1.0f, 359.0f}};
+  const Vector3 inputs[] = {{12.0f, 34.0f, 56.0f},       {-75.0f, 310.0f, 95.0f}, {89.9995f, 30.0f, 20.0f},
+                            {-89.9999f, 123.0f, -45.0f}, {90.0f, 250.0f, 60.0f},  {179.0f, 1.0f, 359.0f}};
   for (const Vector3& input : inputs) {
     const Quaternion q = Quaternion::Euler(input);
     const Quaternion back = Quaternion::Euler(q.EulerAngles());
@@ -159,7 +160,8 @@ TEST(MathQuaternion, LookRotationDegenerateInputsStayFinite) {
 }
 
 TEST(MathQuaternion, FromToRotation) {
-  EXPECT_EQ(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(), Vector3::Right());
+  EXPECT_EQ(Quaternion::FromToRotation(Vector3::Forward(), Vector3::Right()) * Vector3::Forward(),
+            Vector3::Right());
   const Vector3 from(1.0f, 2.0f, 3.0f);
   const Vector3 to(-4.0f, 0.5f, 2.0f);
   EXPECT_EQ(Quaternion::FromToRotation(from, to) * from.Normalized(), to.Normalized());
@@ -195,9 +197,11 @@ TEST(MathQuaternion, EqualityAndAngleIgnoreDoubleCover) {
   EXPECT_NE(q, Quaternion::Identity());
   EXPECT_NEAR(Quaternion::Angle(q, Negated(q)), 0.0f, 1e-4f);
   EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), q), 70.0f, 1e-4f);
-  EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::AngleAxis(270.0f, Vector3::Up())), 90.0f, 1e-4f);
+  EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::AngleAxis(270.0f, Vector3::Up())), 90.0f,
+              1e-4f);
   // acos(dot) would lose this entirely.
-  EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::AngleAxis(0.01f, Vector3::Up())), 0.01f, 1e-5f);
+  EXPECT_NEAR(Quaternion::Angle(Quaternion::Identity(), Quaternion::AngleAxis(0.01f, Vector3::Up())), 0.01f,
+              1e-5f);
   EXPECT_FLOAT_EQ(Quaternion::Dot(Quaternion::Identity(), q), q.w);
 }
 

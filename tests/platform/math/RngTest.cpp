@@ -86,7 +86,8 @@ TEST(Rng, FloatRangeStaysInsideInclusiveBounds) {
     float min, max;
   };
   // Spans whose end points do not round-trip through min + (max - min).
-  const Bounds cases[] = {{0.0f, 1.0f}, {0.1f, 0.7f}, {-3.3f, 1e-3f}, {1e6f, 1e6f + 1.0f}, {5.0f, 2.0f}, {4.0f, 4.0f}};
+  const Bounds cases[] = {{0.0f, 1.0f},        {0.1f, 0.7f}, {-3.3f, 1e-3f},
+                          {1e6f, 1e6f + 1.0f}, {5.0f, 2.0f}, {4.0f, 4.0f}};
   for (const Bounds& b : cases) {
     const float lo = b.min < b.max ? b.min : b.max;
     const float hi = b.min < b.max ? b.max : b.min;

@@ -78,7 +78,7 @@ TEST(MathVector3, MoveTowardsStepsWithoutOvershoot) {
   for (int i = 0; i < 5; ++i) position = Vector3::MoveTowards(position, target, 3.0f);
   EXPECT_EQ(position.x, target.x);
   // Negative step backs away instead of snapping to the target.
-  EXPECT_EQ(Vector3::MoveTowards(Vector3::Zero(), target, -2.0f), Vector3(-2.0f, 0.0f, 0.0f));
+  EXPECT_EQ(Vector3::MoveTowards(Vector3::Zero(), Vector3::Right(), -2.0f), Vector3(-2.0f, 0.0f, 0.0f));
 }
 
 TEST(MathVector3, ClampMagnitudeOnlyShortensLongVectors) {
@@ -89,7 +89,8 @@ TEST(MathVector3, ClampMagnitudeOnlyShortensLongVectors) {
 
 TEST(MathVector3, ProjectionAndReflection) {
   const Vector3 v(1.0f, 2.0f, 3.0f);
-  EXPECT_EQ(Vector3::Project(v, Vector3(0.0f, 0.0f, 5.0f)), Vector3(0.0f, 0.0f, 3.0f));  // normal length ignored
+  EXPECT_EQ(Vector3::Project(v, Vector3(0.0f, 0.0f, 5.0f)),
+            Vector3(0.0f, 0.0f, 3.0f));  // normal length ignored
   EXPECT_EQ(Vector3::Project(v, Vector3(1.0f, 1.0f, 0.0f)), Vector3(1.5f, 1.5f, 0.0f));
   EXPECT_EQ(Vector3::Project(v, Vector3::Zero()), Vector3::Zero());
   EXPECT_EQ(Vector3::ProjectOnPlane(v, Vector3(0.0f, 2.0f, 0.0f)), Vector3(1.0f, 0.0f, 3.0f));
@@ -131,7 +132,8 @@ TEST(MathVector3, RotateTowardsLimitsTurnAndLength) {
   EXPECT_EQ(Vector3::RotateTowards(Vector3::Forward() * 2.0f, Vector3::Right() * 4.0f, 45.0f, 1.0f),
             Vector3(half, 0.0f, half) * 3.0f);
   // Within both limits: lands on the target.
-  EXPECT_EQ(Vector3::RotateTowards(Vector3::Forward(), Vector3::Right() * 2.0f, 90.0f, 5.0f), Vector3::Right() * 2.0f);
+  EXPECT_EQ(Vector3::RotateTowards(Vector3::Forward(), Vector3::Right() * 2.0f, 90.0f, 5.0f),
+            Vector3::Right() * 2.0f);
   // Opposite vectors still turn by the limit, in some plane.
   const Vector3 turned = Vector3::RotateTowards(Vector3::Forward(), Vector3::Back(), 90.0f, 0.0f);
   EXPECT_TRUE(IsFinite(turned));
