@@ -88,7 +88,8 @@ bool ContentReader::ReadJson(const std::string& file, json& out, std::vector<Con
     // Parse again with exceptions only to learn where it broke.
     std::string where = "not valid JSON";
     try {
-      (void)json::parse(text.str());
+      const json reparsed = json::parse(text.str());
+      (void)reparsed;
     } catch (const json::parse_error& e) {
       where = e.what();
     }
