@@ -50,7 +50,7 @@ World::World(WorldOptions options)
 
 World::~World() {
   ScopeGuard scope(*this);
-  for (auto& service : services_) service->Shutdown();
+  ForEachService(&WorldService::Shutdown);
   std::vector<SceneObject*> all;
   for (auto& object : objects_)
     if (!object->Transform().Parent()) CollectSubtree(*object, all);
@@ -60,7 +60,8 @@ World::~World() {
   content_.reset();
   prototypes_.clear();
   services_.clear();
-  if (currentWorld == this) currentWorld = nullptr;
+  // The guard restores what was current before; that must not be this dying World.
+  if (scope.previous == this) scope.previous = nullptr;
 }
 
 std::vector<WorldService*> World::ServicesInOrder() const {
@@ -78,6 +79,11 @@ PreferenceStore& World::Prefs() {
   return *prefs_;
 }
 
+void World::ForEachService(void (WorldService::*phase)()) {
+  // By index: a facility may be added during another one's phase.
+  for (size_t i = 0; i < services_.size(); ++i) (services_[i].get()->*phase)();
+}
+
 void World::Step(float frameSeconds) {
   ScopeGuard scope(*this);
   stepping_ = true;
@@ -87,8 +93,8 @@ void World::Step(float frameSeconds) {
   clock_.now += frameSeconds;
   clock_.realTime += frameSeconds;
 
-  for (auto& service : services_) service->PollInput();
-  for (auto& service : services_) service->DispatchNetwork();
+  ForEachService(&WorldService::PollInput);
+  ForEachService(&WorldService::DispatchNetwork);
 
   RunFirstRuns();
 
@@ -100,8 +106,8 @@ void World::Step(float frameSeconds) {
     clock_.inPhysicsStep = true;
     RunHook(physicsList_, &Component::OnPhysicsStep);
     scheduler_.RunPhysicsStepRoutines();
-    for (auto& service : services_) service->Simulate(clock_.fixedStep);
-    for (auto& service : services_) service->AfterSimulate();
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->Simulate(clock_.fixedStep);
+    ForEachService(&WorldService::AfterSimulate);
     clock_.inPhysicsStep = false;
   }
   // A long stall must not leave a debt that makes every later frame run the maximum.
@@ -112,15 +118,15 @@ void World::Step(float frameSeconds) {
   RunHook(lateList_, &Component::OnLateFrame);
   RunHook(poseList_, &Component::OnPose);
 
-  for (auto& service : services_) service->Draw();
+  ForEachService(&WorldService::Draw);
   RunGuiPasses();
-  for (auto& service : services_) service->AfterGui();
+  ForEachService(&WorldService::AfterGui);
 
   scheduler_.RunEndOfFrameRoutines();
   RunDueDestructions();
   levels_->CompleteRequestedLoad();
 
-  for (auto& service : services_) service->FlushNetwork();
+  ForEachService(&WorldService::FlushNetwork);
   stepping_ = false;
 }
 

@@ -132,6 +132,7 @@ class World {
                          std::vector<Component*>& cloned);
   void ActiveChanged(SceneObject& object);  // after effective activity changed for a subtree
   void NotifyEnabled(Component& component, bool active);
+  void ForEachService(void (WorldService::*phase)());
   void RunFirstRuns();
   void RunHook(std::vector<Component*>& list, void (Component::*hook)());
   void RunGuiPasses();

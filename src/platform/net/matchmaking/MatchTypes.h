@@ -18,8 +18,8 @@ struct MatchEntry {
 
 struct MatchGrant {
   uint64_t networkId = 0;
-  uint16_t port = 0;        // the relay's UDP port
-  std::string address;      // the relay's host name or address
+  uint16_t port = 0;    // the relay's UDP port
+  std::string address;  // the relay's host name or address
   int32_t domain = 0;
   uint64_t nodeId = 0;      // this peer's node in the match
   std::string accessToken;  // secret: never logged

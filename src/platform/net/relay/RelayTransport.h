@@ -11,7 +11,11 @@
 namespace platform::net {
 
 // `localPort` is the UDP port the host binds for relay traffic (a setting; 0 picks a free one).
-std::unique_ptr<Transport> ListenThroughRelay(const MatchGrant& grant, int maxConnections, uint16_t localPort);
+// Beyond `maxConnections` relayed clients, the host transport turns newcomers away.
+// Both return null when the local socket cannot be opened or the grant's relay address does not
+// resolve (logged). The wire format is in RelayProtocol.h.
+std::unique_ptr<Transport> ListenThroughRelay(const MatchGrant& grant, int maxConnections,
+                                              uint16_t localPort);
 std::unique_ptr<Transport> ConnectThroughRelay(const MatchGrant& grant);
 
 }  // namespace platform::net

@@ -1,0 +1,30 @@
+#pragma once
+// The match-making service's HTTP + JSON API (routes in MatchApiCodec.h) over a MatchMaker. Serves
+// on its own threads; Stop() or the destructor ends them.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform::net {
+
+class MatchMaker;
+
+class MatchMakerHttpServer {
+ public:
+  explicit MatchMakerHttpServer(MatchMaker& matchMaker, int workerThreads = 4);
+  ~MatchMakerHttpServer();
+  MatchMakerHttpServer(const MatchMakerHttpServer&) = delete;
+  MatchMakerHttpServer& operator=(const MatchMakerHttpServer&) = delete;
+
+  // Binds (port 0 picks a free one), starts serving and logs "Match-making service listening on
+  // port N". The bound port, or 0 when binding failed (logged).
+  uint16_t Start(const std::string& bindAddress, uint16_t port);
+  void Stop();
+  uint16_t Port() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net

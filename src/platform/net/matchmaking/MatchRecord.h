@@ -1,0 +1,37 @@
+#pragma once
+// What the service keeps of one match. Secrets are held only as hashes: the password as a salted
+// password hash, each access token as a digest (tokens are 32 random bytes, so a salt adds nothing).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::net {
+
+struct MatchMember {
+  uint64_t nodeId = 0;
+  bool isHost = false;
+  std::string tokenDigest;
+  int32_t skill = 0;
+  bool onRelay = false;  // has a live relay connection
+  double grantedAt = 0;  // service clock; an unused client grant lapses after the expiry time
+};
+
+struct MatchRecord {
+  uint64_t networkId = 0;
+  uint64_t sequence = 0;  // creation order
+  std::string name;
+  int32_t maxSize = 0;
+  bool advertised = true;
+  std::string passwordHash;  // empty: public
+  std::string publicAddress;
+  std::string privateAddress;
+  int32_t domain = 0;
+  std::string origin;  // the creator's network address, for the per-address limit
+  uint64_t nextNodeId = 1;
+  std::vector<MatchMember> members;  // the host first
+  double lastRefresh = 0;            // service clock
+
+  bool IsPrivate() const { return !passwordHash.empty(); }
+};
+
+}  // namespace platform::net
