@@ -1,0 +1,227 @@
+#pragma once
+// Private to the physics facility's .cpp files: the Bullet world behind PhysicsWorld and the records
+// tying Bullet's collision objects to colliders and bodies. Game code never includes this.
+//
+// Every collision object's user pointer names its record: a BodyRecord for a rigid body (user index 2
+// is kBodyTag; contact and query child indices name the collider in `children`), else the
+// ColliderRecord of a standalone collider (user index = tree index for a terrain's trees, else -1).
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/math/Quaternion.h"
+#include "platform/math/Vector3.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/RaycastHit.h"
+#include "platform/physics/TreeInstance.h"
+#include "platform/scene/Ref.h"
+
+namespace platform {
+
+class Collider;
+class Component;
+class RigidBody;
+class SceneObject;
+class StaticGeometry;
+class Transform;
+class WheelCollider;
+class World;
+
+namespace detail {
+
+inline btVector3 ToBullet(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBullet(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBullet(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBullet(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+
+constexpr int kBodyTag = 1;
+// Bullet's default ray test against convex shapes is off by centimetres; shots need the exact one.
+constexpr unsigned kExactRays = btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+
+struct BodyRecord;
+
+struct ColliderRecord {
+  Collider* collider = nullptr;
+  BodyRecord* body = nullptr;  // solid: a child of this body's compound; trigger: rides along with it
+  int childIndex = -1;
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btCollisionObject> object;  // standalone collision object; null inside a compound
+  Vector3 offset;                             // shape origin in the object's frame, scaled
+  Vector3 scale = Vector3::One();
+  uint64_t poseVersion = 0;
+  int layer = 0;
+  bool trigger = false;
+  bool controller = false;
+  bool terrain = false;
+  size_t slot = 0;  // position in the scene's list
+  // A terrain's trees, in the order of its tree list.
+  std::vector<std::unique_ptr<btCollisionObject>> trees;
+  std::vector<TreeInstance> builtTrees;
+  std::map<std::pair<float, float>, std::unique_ptr<btCollisionShape>> treeShapes;
+  uint64_t builtHeightsVersion = 0;
+
+  bool InCompound() const { return body && !trigger; }
+};
+
+struct BodyRecord {
+  RigidBody* body = nullptr;
+  std::unique_ptr<btRigidBody> rigid;
+  std::unique_ptr<btCompoundShape> compound;
+  std::vector<ColliderRecord*> children;  // by compound child index
+  std::vector<ColliderRecord*> riders;    // triggers below the body
+  Vector3 centerOfMass;                   // in the body frame (object position and rotation)
+  uint64_t poseVersion = 0;
+  int layer = 0;
+  // Settings as last applied, compared with the component's fields before each step.
+  float mass = -1, drag = -1, angularDrag = -1;
+  bool kinematic = false, useGravity = true, freezeRotation = false, continuous = false;
+  bool compoundDirty = false;
+};
+
+enum class ContactEventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
+
+class BulletScene {
+ public:
+  explicit BulletScene(World& world);
+  ~BulletScene();
+  BulletScene(const BulletScene&) = delete;
+  BulletScene& operator=(const BulletScene&) = delete;
+
+  World& OwnerWorld() const { return world_; }
+  btDiscreteDynamicsWorld& Dynamics() { return dynamics_; }
+
+  // Registration, from the components' enable hooks.
+  void Add(Collider& collider);
+  // `reportExits`: trigger pairs of the collider end with an exit delivered at once.
+  void Remove(Collider& collider, bool reportExits);
+  void Rebuild(Collider& collider);  // shape or kind changed; contacts carry on
+  void Add(RigidBody& body);
+  void Remove(RigidBody& body);
+  void Add(WheelCollider& wheel);
+  void Remove(WheelCollider& wheel);
+  // `all`: every tree again (the terrain moved or changed); else only the span that differs.
+  void RebuildTrees(ColliderRecord& record, bool all);
+  void RebuildBody(BodyRecord& body);
+
+  bool LayersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
+  void SetLayerCollision(int a, int b, bool collide);
+  Vector3 Gravity() const { return FromBullet(dynamics_.getGravity()); }
+  void SetGravity(const Vector3& gravity);
+
+  // Catches up with transforms moved since the last step or query (cheap when nothing moved).
+  void CatchUp();
+  // After writing a transform the simulation already agrees with: keeps the cheap path open.
+  void NoteOwnPoseWrite(uint64_t version);
+  void Step(float seconds);
+  void DeliverContacts();
+  void SetShuttingDown() { shuttingDown_ = true; }
+
+  bool RayCast(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
+               QueryTriggers triggers, RaycastHit& hit);
+  void RayCastAll(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
+                  QueryTriggers triggers, std::vector<RaycastHit>& out);
+  // The nearest hit among the colliders `accept` lets through.
+  bool RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
+                       const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit);
+  // Sweeps an upright capsule from `from` to `to` (shape centres) against the colliders `accept`
+  // lets through, except `self`; only surfaces the capsule runs into count.
+  struct CapsuleSweepHit {
+    float fraction = 1;
+    Vector3 point, normal;
+    ColliderRecord* record = nullptr;
+    int tree = -1;
+  };
+  bool SweepCapsule(const btCapsuleShape& shape, const btCollisionObject* self, const Vector3& from,
+                    const Vector3& to, const std::function<bool(const ColliderRecord&)>& accept,
+                    CapsuleSweepHit& hit);
+  void OverlapSphere(const Vector3& center, float radius, uint32_t mask, QueryTriggers triggers,
+                     std::vector<Collider*>& out);
+  void CollectStaticGeometry(StaticGeometry& out, const std::function<bool(const Collider&)>& include) const;
+
+  // The collider behind a collision object and a child index reported with it; `tree` receives the
+  // tree index (-1 when not a tree).
+  ColliderRecord* Resolve(const btCollisionObject* object, int childIndex, int& tree) const;
+  static bool IsBody(const btCollisionObject* object) { return object->getUserIndex2() == kBodyTag; }
+  // Layer mask and trigger option of a query against one collider.
+  static bool Accepts(const ColliderRecord& record, uint32_t mask, QueryTriggers triggers);
+  void FillHit(ColliderRecord& record, int tree, const Vector3& point, const Vector3& normal, float distance,
+               RaycastHit& hit) const;
+
+  btTransform ShapePose(const ColliderRecord& record) const;
+  void WakeBodiesIn(const btVector3& min, const btVector3& max);
+  Vector3 VelocityAt(const btCollisionObject& object, const btVector3& point) const;
+
+ private:
+  struct PairFilter;
+  struct PairKey {
+    Collider* a;
+    Collider* b;
+    friend bool operator==(const PairKey& x, const PairKey& y) { return x.a == y.a && x.b == y.b; }
+  };
+  struct PairHash {
+    size_t operator()(const PairKey& k) const {
+      return std::hash<const void*>()(k.a) * 31u ^ std::hash<const void*>()(k.b);
+    }
+  };
+  struct ContactEvent {
+    ContactEvent(ContactEventKind kind, Collider* a, Collider* b) : kind(kind), a(a), b(b) {}
+    ContactEventKind kind;
+    Ref<Collider> a;  // for trigger events: the trigger
+    Ref<Collider> b;
+    Vector3 point, normal, relativeVelocity;  // collisions, as side a sees them
+  };
+
+  void AddStandalone(ColliderRecord& record);
+  void RemoveStandalone(ColliderRecord& record);
+  void AddToBody(ColliderRecord& record, BodyRecord& body);
+  void RemoveFromBody(ColliderRecord& record);
+  BodyRecord* NearestBody(const Collider& collider) const;
+  bool BuildShape(ColliderRecord& record);
+  void SyncPoses(bool stepping);
+  void SyncBody(BodyRecord& body, bool stepping);
+  void ApplyBodySettings(BodyRecord& body, bool force);
+  void UpdateChildFrames(BodyRecord& body);
+  void RemoveRecord(ColliderRecord& record);
+  void ReinsertObject(btCollisionObject& object);
+  void ApplyLayerChanges();
+  void StepWheels(float seconds);
+  void WriteBack();
+  void CollectContacts();
+  void DropPairsOf(Collider& collider, bool reportExits);
+  void DeliverTrigger(ContactEventKind kind, Collider& trigger, Collider& other);
+  void DeliverCollision(const ContactEvent& event);
+  btTransform BodyPose(const BodyRecord& body) const;
+  void ChildFrame(const ColliderRecord& record, const BodyRecord& body, btTransform& frame) const;
+
+  World& world_;
+  btDefaultCollisionConfiguration configuration_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld dynamics_;
+  std::unique_ptr<PairFilter> filter_;
+
+  std::array<uint32_t, 32> layerMatrix_;
+  bool pairsStale_ = false;
+  bool shuttingDown_ = false;
+  uint64_t poseMarker_ = 0;
+
+  std::vector<std::unique_ptr<ColliderRecord>> colliders_;
+  std::vector<std::unique_ptr<BodyRecord>> bodies_;
+  std::vector<WheelCollider*> wheels_;
+
+  std::vector<PairKey> triggerPairs_, collisionPairs_;
+  std::unordered_set<PairKey, PairHash> triggerSet_, collisionSet_;
+  std::vector<ContactEvent> pending_;
+};
+
+}  // namespace detail
+}  // namespace platform

@@ -1,0 +1,245 @@
+// Ray and sphere queries: what they report, what masks and trigger options leave out, and that they
+// see the scene as game code left it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "PhysicsTestSupport.h"
+#include "platform/content/LevelLoader.h"
+#include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/RigidBody.h"
+#include "platform/physics/SphereCollider.h"
+#include "platform/physics/Terrain.h"
+#include "platform/physics/TerrainCollider.h"
+#include "support/TestWorld.h"
+
+namespace platform {
+namespace {
+using testing_support::AddBox;
+
+class PhysicsQuery : public ::testing::Test {
+ protected:
+  testing_support::TestWorld world;
+};
+
+std::set<std::string> Names(const std::vector<RaycastHit>& hits) {
+  std::set<std::string> names;
+  for (const auto& hit : hits) names.insert(hit.object->Name());
+  return names;
+}
+
+TEST_F(PhysicsQuery, RayCastAllReportsEveryColliderOnTheRayOnceAndRayCastTheNearest) {
+  AddBox(world, "Near", {0, 0, 5}, {2, 2, 1});
+  AddBox(world, "Middle", {0, 0, 10}, {2, 2, 1});
+  AddBox(world, "Far", {0, 0, 15}, {2, 2, 1});
+  AddBox(world, "Beside", {5, 0, 10}, {2, 2, 1});
+
+  auto hits = Physics::RayCastAll({0, 0, 0}, {0, 0, 1}, 100);
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(Names(hits), (std::set<std::string>{"Near", "Middle", "Far"}));
+  for (const auto& hit : hits) {
+    EXPECT_NEAR(hit.distance, hit.object->Transform().Position().z - 0.5f, 1e-3f) << hit.object->Name();
+    EXPECT_NEAR(hit.point.z, hit.distance, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1, 1e-4f);
+    EXPECT_EQ(hit.body, nullptr);
+    EXPECT_EQ(hit.treeIndex, -1);
+  }
+  EXPECT_EQ(Physics::RayCastAll({0, 0, 0}, {0, 0, 1}, 12).size(), 2u) << "max distance cuts the ray";
+
+  RaycastHit nearest;
+  ASSERT_TRUE(Physics::RayCast({0, 0, 0}, {0, 0, 2}, nearest)) << "directions need not be unit length";
+  EXPECT_EQ(nearest.object->Name(), "Near");
+  EXPECT_NEAR(nearest.distance, 4.5f, 1e-3f);
+  EXPECT_FALSE(Physics::RayCast({0, 0, 0}, {0, 0, -1}, 100));
+  EXPECT_FALSE(Physics::RayCast({0, 0, 0}, {0, 0, 0}, 100)) << "a zero direction hits nothing";
+}
+
+TEST_F(PhysicsQuery, MasksLeaveOutLayersAndTriggersAreHitUnlessIgnored) {
+  AddBox(world, "Default", {0, 0, 5}, {2, 2, 1}, 0);
+  AddBox(world, "Layer8", {0, 0, 10}, {2, 2, 1}, 8);
+  AddBox(world, "IgnoreQueries", {0, 0, 15}, {2, 2, 1}, kIgnoreQueriesLayer);
+  AddBox(world, "Trigger", {0, 0, 20}, {2, 2, 1}).IsTrigger = true;
+  world.FindByName("Trigger")->Get<BoxCollider>()->RefreshShape();
+
+  const Vector3 origin(0, 0, 0), forward(0, 0, 1);
+  EXPECT_EQ(Names(Physics::RayCastAll(origin, forward, 100)),
+            (std::set<std::string>{"Default", "Layer8", "Trigger"}))
+      << "the default mask skips the ignore-queries layer";
+  EXPECT_EQ(Names(Physics::RayCastAll(origin, forward, 100, 1u << 8)), (std::set<std::string>{"Layer8"}));
+  EXPECT_EQ(Names(Physics::RayCastAll(origin, forward, 100, kAllLayers)).size(), 4u);
+  EXPECT_EQ(Names(Physics::RayCastAll(origin, forward, 100, kAllLayers, QueryTriggers::Ignore)),
+            (std::set<std::string>{"Default", "Layer8", "IgnoreQueries"}));
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::RayCast(origin, forward, hit, 100, ~1u));
+  EXPECT_EQ(hit.object->Name(), "Layer8") << "the nearest hit among the layers asked for";
+
+  // Layers are read at query time: moving an object to another layer takes effect at once.
+  world.FindByName("Default")->SetLayer(kIgnoreQueriesLayer);
+  ASSERT_TRUE(Physics::RayCast(origin, forward, hit, 100));
+  EXPECT_EQ(hit.object->Name(), "Layer8");
+
+  auto found = Physics::OverlapSphere({0, 0, 20}, 1, kDefaultQueryMask, QueryTriggers::Ignore);
+  EXPECT_TRUE(found.empty());
+  found = Physics::OverlapSphere({0, 0, 20}, 1);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]->Object().Name(), "Trigger");
+}
+
+TEST_F(PhysicsQuery, QueriesSeeTransformsMovedSinceTheLastStep) {
+  auto& box = AddBox(world, "Crate", {0, 0, 5}, {1, 1, 1});
+  world.Step(0.02f);
+  box.Transform().SetPosition({0, 0, 20});
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::RayCast({0, 0, 0}, {0, 0, 1}, hit, 100));
+  EXPECT_NEAR(hit.distance, 19.5f, 1e-3f);
+
+  box.Transform().SetLocalScale({4, 4, 4});  // scale changes resize the shape
+  ASSERT_TRUE(Physics::RayCast({0, 0, 0}, {0, 0, 1}, hit, 100));
+  EXPECT_NEAR(hit.distance, 18, 1e-3f);
+
+  box.Object().SetActive(false);
+  EXPECT_FALSE(Physics::RayCast({0, 0, 0}, {0, 0, 1}, 100)) << "inactive objects leave the physics world";
+  box.Object().SetActive(true);
+  EXPECT_TRUE(Physics::RayCast({0, 0, 0}, {0, 0, 1}, 100));
+}
+
+TEST_F(PhysicsQuery, RaysStartingInsideAColliderDoNotReportIt) {
+  AddBox(world, "Around", {0, 0, 0}, {4, 4, 4});
+  auto& sphere = world.CreateObject("Sphere").Add<SphereCollider>();
+  sphere.Transform().SetPosition({0, 0, 10});
+  auto hits = Physics::RayCastAll({0, 0, 0}, {0, 0, 1}, 100);
+  EXPECT_EQ(Names(hits), (std::set<std::string>{"Sphere"}));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_NEAR(hits[0].distance, 9.5f, 1e-3f);
+}
+
+TEST_F(PhysicsQuery, OverlapSphereFindsEachTouchingColliderOnceIncludingPartsOfBodies) {
+  AddBox(world, "Wall", {3, 0, 0}, {1, 4, 4});
+  AddBox(world, "FarAway", {30, 0, 0}, {1, 1, 1});
+  auto& car = world.CreateObject("Car");
+  car.Add<RigidBody>().UseGravity = false;
+  car.Add<BoxCollider>();
+  auto& bumper = world.CreateObject("Bumper", &car.Transform());
+  bumper.Transform().SetLocalPosition({-2, 0, 0});
+  bumper.Add<SphereCollider>();
+
+  std::set<std::string> names;
+  for (Collider* c : Physics::OverlapSphere({0, 0, 0}, 2.6f)) names.insert(c->Object().Name());
+  EXPECT_EQ(names, (std::set<std::string>{"Wall", "Car", "Bumper"}));
+  EXPECT_EQ(bumper.Get<SphereCollider>()->AttachedRigidBody(), car.Get<RigidBody>());
+
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::RayCast({-10, 0, 0}, {1, 0, 0}, hit, 100));
+  EXPECT_EQ(hit.object, &bumper) << "a body's colliders are told apart";
+  EXPECT_EQ(hit.body, car.Get<RigidBody>());
+  EXPECT_TRUE(Physics::OverlapSphere({0, 10, 0}, 1).empty());
+}
+
+class PhysicsTerrain : public PhysicsQuery {
+ protected:
+  Terrain& MakeTerrain() {
+    auto& object = world.CreateObject("Terrain");
+    object.Transform().SetPosition({-50, 2, -50});
+    auto& terrain = object.Add<Terrain>();
+    terrain.Size = {100, 10, 100};
+    terrain.GenerateHeights(
+        33, [](float u, float v) { return 0.5f + 0.25f * std::sin(u * 7) * std::cos(v * 5); });
+    terrain.TreePrototypes = {TreePrototype{}};
+    terrain.TreePrototypes[0].Radius = 0.5f;
+    std::vector<TreeInstance> trees;
+    for (int i = 0; i < 5; ++i) trees.push_back({{0.5f, 0, 0.3f + 0.1f * i}, 0, 1, 1});
+    terrain.SetTreeInstances(trees);
+    object.Add<TerrainCollider>();
+    return terrain;
+  }
+};
+
+TEST_F(PhysicsTerrain, GroundHitsMatchSampledHeights) {
+  Terrain& terrain = MakeTerrain();
+  for (const Vector3 at :
+       {Vector3(-40, 0, -40), Vector3(12.3f, 0, -7.7f), Vector3(33, 0, 41.9f), Vector3(-5, 0, 5)}) {
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::RayCast(at + Vector3(0, 50, 0), Vector3::Down(), hit, 100));
+    EXPECT_NEAR(hit.point.y, terrain.SampleHeight(at), 1e-3f) << at.x << "," << at.z;
+    EXPECT_EQ(hit.collider, terrain.Get<TerrainCollider>());
+    EXPECT_EQ(hit.treeIndex, -1);
+    EXPECT_GT(hit.normal.y, 0.5f);
+  }
+}
+
+TEST_F(PhysicsTerrain, TreesAreHitAsTheTerrainsColliderAndFollowTheTreeList) {
+  Terrain& terrain = MakeTerrain();
+  auto& collider = *terrain.Get<TerrainCollider>();
+  // A ray along the row of trees, above the ground but below the tree tops.
+  const Vector3 first = terrain.TreeWorldPosition(terrain.TreeInstances()[0]);
+  const Vector3 origin(first.x, first.y + 3, -60);
+  auto hits = Physics::RayCastAll(origin, {0, 0, 1}, 90);
+  std::vector<int> trees;
+  for (const auto& hit : hits) {
+    EXPECT_EQ(hit.collider, &collider);
+    EXPECT_EQ(hit.object, &terrain.Object());
+    trees.push_back(hit.treeIndex);
+  }
+  std::sort(trees.begin(), trees.end());
+  EXPECT_EQ(trees, (std::vector<int>{0, 1, 2, 3, 4}));
+
+  RaycastHit nearest;
+  ASSERT_TRUE(Physics::RayCast(origin, {0, 0, 1}, nearest, 100));
+  EXPECT_EQ(nearest.treeIndex, 0);
+  EXPECT_NEAR(nearest.point.z, first.z - 0.5f, 1e-3f);
+
+  // Felling the first tree: the list shrinks, the rest keep standing with their new indices.
+  auto list = terrain.TreeInstances();
+  list.erase(list.begin());
+  terrain.SetTreeInstances(list);
+  ASSERT_TRUE(Physics::RayCast(origin, {0, 0, 1}, nearest, 100));
+  EXPECT_EQ(nearest.treeIndex, 0);
+  EXPECT_NEAR(nearest.point.z, terrain.TreeWorldPosition(list[0]).z - 0.5f, 1e-3f);
+  EXPECT_EQ(Physics::RayCastAll(origin, {0, 0, 1}, 90).size(), 4u);
+  terrain.SetTreeInstances({});
+  EXPECT_TRUE(Physics::RayCastAll(origin, {0, 0, 1}, 90).empty());
+}
+
+// Shots are replayed on every peer: the same level must answer the same rays bit for bit.
+TEST(PhysicsDeterminism, TheSameLevelInTwoWorldsAnswersRaysIdentically) {
+  testing_support::TempDirectory content;
+  content.Write("levels/range.json", R"({
+    "settings": {},
+    "objects": [
+      {"name": "Ground", "transform": {"position": [-64, 0, -64]},
+       "components": [{"type": "Terrain", "Size": [128, 12, 128], "Resolution": 65, "Generator": 1,
+                       "GeneratorSeed": 7, "TreePrototypes": [{"Radius": 0.4, "Height": 5}],
+                       "Trees": [{"Position": [0.5, 0, 0.5]}, {"Position": [0.52, 0, 0.47]}, {"Position": [0.45, 0, 0.6]}]},
+                      {"type": "TerrainCollider"}]},
+      {"name": "Crate", "transform": {"position": [3, 8, 2], "rotation": [0, 45, 10]},
+       "components": [{"type": "BoxCollider", "Size": [2, 1, 3]}]},
+      {"name": "Post", "transform": {"position": [-4, 8, 6]}, "components": [{"type": "CapsuleCollider", "Height": 4}]},
+      {"name": "Ball", "transform": {"position": [0, 9, -5]}, "components": [{"type": "SphereCollider", "Radius": 1.5}]}
+    ]})");
+  auto answers = [&] {
+    testing_support::TestWorld world(content.Path());
+    EXPECT_TRUE(world.Levels().LoadNow("range"));
+    Rng rng(42);
+    std::vector<std::tuple<std::string, int, float, float, float, float>> out;
+    for (int i = 0; i < 300; ++i) {
+      const Vector3 origin(rng.Range(-20.0f, 20.0f), rng.Range(8.0f, 20.0f), rng.Range(-20.0f, 20.0f));
+      const Vector3 direction =
+          Vector3(rng.Range(-1.0f, 1.0f), rng.Range(-1.0f, 0.2f), rng.Range(-1.0f, 1.0f));
+      for (const auto& hit : Physics::RayCastAll(origin, direction, 60))
+        out.emplace_back(hit.object->Name(), hit.treeIndex, hit.distance, hit.point.x, hit.point.y,
+                         hit.normal.z);
+    }
+    return out;
+  };
+  const auto first = answers();
+  const auto second = answers();
+  EXPECT_GT(first.size(), 150u);
+  EXPECT_EQ(first, second);
+}
+
+}  // namespace
+}  // namespace platform
