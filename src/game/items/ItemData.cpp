@@ -1,10 +1,28 @@
 #include "game/items/ItemData.h"
 
+#include "game/characters/CharacterSystem.h"
+#include "game/items/ItemInfoDisplay.h"
+#include "platform/core/Text.h"
+#include "platform/core/World.h"
 #include "platform/scene/Registration.h"
 
 namespace quellan {
 
 QUELLAN_REGISTER(ItemData)
+
+namespace {
+
+// The HUD joins the hub later; until then the first live component that shows infos is it.
+ItemInfoDisplay* FindInfoDisplay(const platform::World& world) {
+  for (platform::SceneObject* object : world.Objects()) {
+    if (object->IsDestroying() || !object->ActiveInHierarchy()) continue;
+    for (const auto& component : object->Components())
+      if (auto* display = dynamic_cast<ItemInfoDisplay*>(component.get())) return display;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 void ItemData::Describe(platform::net::NetTypeInfo<ItemData>& t) {
   t.Field("ImageSprite", &ItemData::ImageSprite);
@@ -25,6 +43,38 @@ void ItemData::Describe(platform::net::NetTypeInfo<ItemData>& t) {
   t.Field("SavePreviousUse", &ItemData::SavePreviousUse);
   t.Synced("Quantity", &ItemData::Quantity, /*bit*/ 0);
   t.Synced("NumTag", &ItemData::NumTag, 1);
+  t.Handler("Pickup", &ItemData::Pickup);
+  t.Handler("GetInfo", &ItemData::GetInfo);
+  t.Method("SetupDrop", &ItemData::SetupDrop);
+  t.Method("RemoveItem", &ItemData::RemoveItem);
+}
+
+void ItemData::OnFirstRun() {
+  if (RandomEnabled) Quantity = Object().OwnerWorld().RandomSource().Range(RandomMin, RandomMax);
+}
+
+void ItemData::SetupDrop(int32_t numtag, int32_t num) {
+  NumTag = numtag;
+  Quantity = num;
+}
+
+void ItemData::Pickup(CharacterSystem& character) {
+  // A second use in the same frame would hand the same units over twice: removal waits for the
+  // frame's end.
+  if (!IsHost() || IsDestroying() || Object().IsDestroying()) return;
+  character.Object().Send("PickupItemCallback", static_cast<ItemData&>(*this));
+  RemoveItem();
+}
+
+void ItemData::RemoveItem() { Object().OwnerWorld().Destroy(Object()); }
+
+std::string ItemData::InfoText() const {
+  return platform::Cat("Press USE Pickup\n", ItemName, " x ", Quantity.Get());
+}
+
+void ItemData::GetInfo() {
+  if (ItemInfoDisplay* display = FindInfoDisplay(Object().OwnerWorld()))
+    display->ShowInfo(InfoText(), Transform().Position());
 }
 
 }  // namespace quellan

@@ -3,6 +3,7 @@
 // stands for. Base of ItemBackpack and LinkActive.
 //  bits 0-1: Quantity, NumTag (no hooks; the host's values).
 //  Designer-set: the description, price, stacking and randomising rules, view templates and sound.
+// World item objects carry the tag "Item" (the nearby-item scan finds them by it).
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,8 @@
 #include "platform/net/Synced.h"
 
 namespace quellan {
+
+class CharacterSystem;
 
 class ItemData : public platform::net::NetComponent {
   QUELLAN_COMPONENT(ItemData, platform::net::NetComponent)
@@ -36,6 +39,20 @@ class ItemData : public platform::net::NetComponent {
   std::string ItemID;  // "KV" + catalogue index, assigned by the item database
   int32_t ItemIndex = 0;
   bool SavePreviousUse = true;
+
+  // With RandomEnabled, a world item draws its Quantity in [RandomMin, RandomMax) on every peer.
+  void OnFirstRun() override;
+
+  // Host, on a fresh copy before it is spawned.
+  void SetupDrop(int32_t numtag, int32_t num);
+  // The "Pickup" handler (host): hands this item to the character's "PickupItemCallback" handler
+  // (which sends it to the owner's inventory), then removes it whether or not the units fit.
+  virtual void Pickup(CharacterSystem& character);
+  // Destroys the world item; on the host that removes it from every peer.
+  void RemoveItem();
+  // The "GetInfo" look-at handler: shows the pickup prompt through the HUD's info display.
+  virtual void GetInfo();
+  std::string InfoText() const;
 };
 
 }  // namespace quellan

@@ -15,7 +15,7 @@ namespace {
 thread_local World* currentWorld = nullptr;
 
 bool Runnable(const Component* c) {
-  return c && c->Enabled() && c->Object().ActiveInHierarchy() && !c->IsDestroying();
+  return c && c->Enabled() && c->Object().ActiveInHierarchy();
 }
 }  // namespace
 

@@ -22,6 +22,8 @@ void Component::SetEnabled(bool enabled) {
   if (!object_->IsPrototype()) object_->OwnerWorld().NotifyEnabled(*this, object_->ActiveInHierarchy());
 }
 
+bool Component::IsDestroying() const { return destroyRequested_ || object_->IsDestroying(); }
+
 bool Component::IsActiveAndEnabled() const {
   return enabled_ && object_->ActiveInHierarchy() && !destroyRequested_;
 }

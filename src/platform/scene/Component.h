@@ -61,7 +61,7 @@ class Component {
   void SetEnabled(bool enabled);
   bool IsActiveAndEnabled() const;
   // True once destruction of this component or its object has been requested.
-  bool IsDestroying() const { return destroyRequested_; }
+  bool IsDestroying() const;
 
   template <class T>
   T* Get() const;

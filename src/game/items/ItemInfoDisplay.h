@@ -1,0 +1,16 @@
+#pragma once
+// ItemInfoDisplay: where look-at texts go (the player's HUD implements it next to its Component
+// base). A world item under the aim shows "Press USE Pickup\n<name> x <quantity>" at its position.
+#include <string>
+
+#include "platform/math/Vector3.h"
+
+namespace quellan {
+
+class ItemInfoDisplay {
+ public:
+  virtual ~ItemInfoDisplay() = default;
+  virtual void ShowInfo(const std::string& text, const platform::Vector3& position) = 0;
+};
+
+}  // namespace quellan
