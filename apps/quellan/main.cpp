@@ -9,6 +9,7 @@
 #include "platform/content/ContentLibrary.h"
 #include "platform/content/LevelLoader.h"
 #include "platform/core/World.h"
+#include "platform/render/Presentation.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Quellan: a multiplayer zombie-survival game"};
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   std::string script;
   bool readStdin = false;
   int frames = -1;
+  std::string screenshot;
   app.add_flag("--headless", headless, "Run without window or audio");
   app.add_option("--level", level, "Level to load")->capture_default_str();
   app.add_option("--profile", profile, "Profile directory (preferences and saves)");
@@ -27,6 +29,7 @@ int main(int argc, char** argv) {
   app.add_option("--script", script, "A file of developer console commands")->check(CLI::ExistingFile);
   app.add_flag("--stdin", readStdin, "Read developer console commands from standard input (headless)");
   app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
+  app.add_option("--screenshot", screenshot, "Write a PNG after --frames frames (default 5), then exit");
   app.add_flag("--check-content", checkContent, "Validate every template and level, then exit");
   CLI11_PARSE(app, argc, argv);
 
@@ -48,6 +51,12 @@ int main(int argc, char** argv) {
   for (const auto& line : exec) console.Queue(line);
   if (!script.empty() && !console.QueueFile(script)) return 1;
   if (readStdin) console.ReadStandardInput();
+
+  platform::PresentationOptions presentation;
+  presentation.headless = headless;
+  presentation.screenshotPath = screenshot;
+  if (!screenshot.empty() && frames > 0) presentation.screenshotFrame = frames;
+  platform::AttachPresentation(world, presentation);
 
   if (!world.Levels().LoadNow(level)) return 1;
 

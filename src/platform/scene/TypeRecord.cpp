@@ -69,9 +69,11 @@ void TypeRecord::AddMethod(MethodInfo method) {
 }
 
 namespace {
+// Never destroyed: the records (and the handler storage they point at) live as long as the process,
+// and leak checkers must still see them as reachable at exit.
 std::vector<std::unique_ptr<TypeRecord>>& Records() {
-  static std::vector<std::unique_ptr<TypeRecord>> records;
-  return records;
+  static auto* records = new std::vector<std::unique_ptr<TypeRecord>>();
+  return *records;
 }
 }  // namespace
 
