@@ -1,7 +1,9 @@
 #include "platform/render/TerrainRenderer.h"
 
 #include "platform/core/World.h"
+#include "platform/physics/Terrain.h"
 #include "platform/render/GeneratedTerrain.h"
+#include "platform/render/PhysicsTerrainSource.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/scene/Registration.h"
 
@@ -30,7 +32,14 @@ void TerrainRenderer::Describe(TypeInfo<TerrainRenderer>& t) {
 TerrainRenderer::TerrainRenderer() = default;
 TerrainRenderer::~TerrainRenderer() = default;
 
-void TerrainRenderer::OnCreate() { Regenerate(); }
+void TerrainRenderer::OnCreate() {
+  Regenerate();
+  // A physics terrain on the same object is what players stand on: draw that.
+  if (auto* terrain = Get<Terrain>()) {
+    physicsSource_ = std::make_unique<PhysicsTerrainSource>(*terrain);
+    SetSource(*terrain, *physicsSource_);
+  }
+}
 
 void TerrainRenderer::Regenerate() {
   GeneratedTerrainParameters parameters;

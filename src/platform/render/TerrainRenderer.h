@@ -53,6 +53,7 @@ class TerrainRenderer : public Component {
 
  private:
   std::unique_ptr<GeneratedTerrain> generated_;
+  std::unique_ptr<TerrainSource> physicsSource_;
   Ref<Component> sourceOwner_;
   const TerrainSource* source_ = nullptr;
 };

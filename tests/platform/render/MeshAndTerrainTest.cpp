@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/physics/Terrain.h"
 #include "platform/render/GeneratedTerrain.h"
 #include "platform/render/Picture.h"
 #include "platform/render/PrimitiveMesh.h"
@@ -111,6 +112,21 @@ TEST(TerrainRenderer, DrawsAnOutsideSourceWhileItsOwnerLivesThenItsOwn) {
   world.Step(0.02f);
   EXPECT_NE(&renderer.Source(), &outside);
   EXPECT_EQ(renderer.Source().Size(), Vector3(64, 10, 64));
+}
+
+TEST(TerrainRenderer, DrawsThePhysicsTerrainOnItsObjectTreesIncluded) {
+  testing_support::TestWorld world;
+  auto& object = world.CreateObject("Terrain");
+  auto& terrain = object.Add<platform::Terrain>();
+  terrain.Size = {64, 10, 64};
+  terrain.GenerateHeights(17, [](float u, float v) { return 0.5f * u + 0.25f * v; });
+  auto& renderer = object.Add<platform::TerrainRenderer>();
+  EXPECT_NEAR(renderer.GroundHeight(32, 32), terrain.SampleHeight({32, 0, 32}), 1e-3f);
+  const uint64_t before = renderer.Source().TreesVersion();
+  terrain.SetTreeInstances({platform::TreeInstance{{0.5f, 0, 0.5f}}});
+  EXPECT_NE(renderer.Source().TreesVersion(), before);
+  ASSERT_EQ(renderer.Source().Trees().size(), 1u);
+  EXPECT_FLOAT_EQ(renderer.Source().Trees()[0].position.x, 0.5f);
 }
 
 TEST(Picture, ColourStripsSampleBilinearlyBetweenTexelCentresWithClampedEdges) {
