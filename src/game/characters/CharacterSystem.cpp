@@ -2,7 +2,21 @@
 
 #include <string_view>
 
+#include "game/characters/CharacterMotor.h"
+#include "game/combat/HitFinder.h"
+#include "game/core/GameManager.h"
+#include "game/core/Quellan.h"
+#include "game/items/CharacterInventory.h"
+#include "platform/anim/AnimationController.h"
+#include "platform/audio/SoundSource.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Text.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/scene/Registration.h"
+#include "platform/scene/SceneObject.h"
 
 namespace quellan {
 
@@ -14,6 +28,10 @@ namespace {
 constexpr std::string_view kChatOpen = "<color=yellow>";
 constexpr std::string_view kChatClose = " : </color>";
 constexpr size_t kMaxChatBytes = 256;
+// Each frame a remote character closes this share of the gap to its interpolated pose.
+constexpr float kCatchUp = 0.6f;
+constexpr float kVelocitySmoothing = 30;
+constexpr float kPreviewSetBack = 0.01f;
 
 // Angle brackets become look-alike quotes so a text cannot open or close a colour tag, and control
 // characters become spaces so it cannot start a line of its own in the chat log.
@@ -69,6 +87,7 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.Field("DamageOffset", &CharacterSystem::DamageOffset);
   t.Field("DamageSound", &CharacterSystem::DamageSound);
   t.Field("SoundIdle", &CharacterSystem::SoundIdle);
+  t.Field("MovementPreset", &CharacterSystem::MovementPreset);
   t.Field("spdMovAtkMult", &CharacterSystem::spdMovAtkMult);
   t.Field("SynTransfrom", &CharacterSystem::SynTransfrom);
   t.Field("FarSendRate", &CharacterSystem::FarSendRate);
@@ -100,10 +119,10 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.Command("CmdOnSpawned", 2093845891, 0, &C::CmdOnSpawned);
 
   t.RemoteCall("RpcAttackAnimation", 1181543566, 0, &C::RpcAttackAnimation);
-  t.RemoteCall("RpcdoDamage", -1179338360, 0, &C::doDamage);
+  t.RemoteCall("RpcdoDamage", -1179338360, 0, &C::RpcdoDamage);
   t.RemoteCall("RpcdoDamagebyItemIndex", -779470752, 0, &C::RpcdoDamagebyItemIndex);
   t.RemoteCall("RpcOriginDamage", -1343387389, 0, &C::RpcOriginDamage);
-  t.RemoteCall("RpcdoOverlapDamage", -202989987, 0, &C::doOverlapDamage);
+  t.RemoteCall("RpcdoOverlapDamage", -202989987, 0, &C::RpcdoOverlapDamage);
   t.RemoteCall("RpcGotMessage", -1095580631, 0, &C::RpcGotMessage);
   t.RemoteCall("RpcOnSpawned", 500914797, 0, &C::RpcOnSpawned);
 
@@ -111,9 +130,227 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.TargetedCall("TargetReciveItemBackpack", -412294124, 0, &C::TargetReciveItemBackpack);
   t.TargetedCall("TargetReciveStock", -1032878635, 0, &C::TargetReciveStock);
   t.TargetedCall("TargetGetData", -2068206649, 0, &C::TargetGetData);
+
+  // For the developer console: the body attack, body states and animations.
+  t.Method("DoDamage", static_cast<void (C::*)()>(&C::DoDamage));
+  t.Method("Sit", static_cast<void (C::*)(uint8_t)>(&C::Sit));
+  t.Method("AttackAnimation", static_cast<void (C::*)(int32_t)>(&C::AttackAnimation));
+  t.Method("GetCurrentMoveSpeed", &C::GetCurrentMoveSpeed);
 }
 
-void CharacterSystem::CmdChangeState(uint8_t) { unhandled_.Report("CmdChangeState"); }
+void CharacterSystem::OnCreate() {
+  DamageManager::OnCreate();
+  const platform::Vector3 position = Transform().Position();
+  positionSync = position;
+  rotationYSync = CurrentYaw();
+  positionSyncTmp = position;
+  rotationYSyncTmp = rotationYSync.Get();
+  positionLate = position;
+  positionLastTrip = position;
+  previousPosition = position;
+  positionInterpolate = position;
+  rotationInterpolate = Transform().Rotation();
+  if (!Motor) Motor = Get<CharacterMotor>();
+  if (!controller) controller = Get<platform::CharacterController>();
+  if (!animator) animator = Get<platform::AnimationController>();
+  if (!inventory) inventory = Get<CharacterInventory>();
+  for (const auto& component : Object().Components()) {
+    if (auto* finder = dynamic_cast<HitFinder*>(component.get())) {
+      rayActive = component.get();
+      hitFinder_ = finder;
+      break;
+    }
+  }
+  spdMovAtkMult = 1;
+}
+
+float CharacterSystem::CurrentYaw() const { return Transform().EulerAngles().y; }
+
+HitFinder* CharacterSystem::RayActive() const { return rayActive ? hitFinder_ : nullptr; }
+
+void CharacterSystem::OnFrame() {
+  DamageManager::OnFrame();
+  const float now = platform::Clock::Now();
+  const float frameTime = platform::Clock::FrameTime();
+
+  currentSendingRate = SendRate;
+  const GameManager* game = Quellan::Of(Object().OwnerWorld()).gameManager.Get();
+  IsMine = game && game->UserID == UserID.Get() && NetID.Get() != -1;
+  if (!isSeeAround && NetID.Get() == -1) currentSendingRate = FarSendRate;
+
+  CharacterMotor* motor = Motor.Get();
+  if (motor) {
+    motor->MovementIndex = MovementIndex.Get();
+    motor->isEnabled = IsMine || isServerControl;
+  }
+  if (SynTransfrom) SynchroniseTransform(now);
+
+  const platform::Vector3 position = Transform().Position();
+  if (motor && motor->IsActiveAndEnabled() && motor->isEnabled) {
+    MoveVelocity = motor->movement.velocity;
+  } else {
+    const platform::Vector3 velocity =
+        frameTime > 0 ? (position - previousPosition) / frameTime : platform::Vector3::Zero();
+    previousPosition = position;
+    MoveVelocity = platform::Vector3::Lerp(MoveVelocity, platform::Vector3(velocity.x, 0, velocity.z),
+                                           frameTime * kVelocitySmoothing);
+  }
+
+  if (Transform().Parent()) {
+    MoveVelocity = platform::Vector3::Zero();
+    PlayMoveAnimation(0);
+  } else if (!motor || motor->IsGrounded()) {
+    PlayMoveAnimation(MoveVelocity.Magnitude());
+  }
+}
+
+bool CharacterSystem::IsDrivenFromSync() const {
+  if (!OnNetwork()) return false;
+  const bool hostDriven = NetID.Get() == -1;
+  return (!IsOwner() && !hostDriven) || (hostDriven && !IsHost());
+}
+
+void CharacterSystem::SynchroniseTransform(float now) {
+  if (rotationYSync.Get() != rotationYSyncTmp || positionSync.Get() != positionSyncTmp) {
+    positionLate = positionLastTrip;
+    latencyTime = now - timeLastTrip;
+    timeLastTrip = now;
+    positionLastTrip = positionSync.Get();
+    positionSyncTmp = positionSync.Get();
+    rotationYSyncTmp = rotationYSync.Get();
+  }
+
+  const float interval = currentSendingRate > 0 ? 1 / currentSendingRate : platform::Mathf::kInfinity;
+  if (now > timeTmpsending + interval) {
+    const bool driver = IsOwner() || (IsServer() && !IsOwner() && NetID.Get() == -1);
+    if (IsAlive && driver)
+      Command(&CharacterSystem::CmdUpdateTransform, Transform().Position(), CurrentYaw());
+    timeTmpsending = now;
+  }
+
+  if (!IsDrivenFromSync()) return;
+  // Before two arrivals in distinct frames there is no observed period: go straight to the newest.
+  const float ratio = latencyTime > 0 ? platform::Mathf::Clamp01((now - timeLastTrip) / latencyTime) : 1.0f;
+  platform::Transform& transform = Transform();
+  if (!transform.Parent()) {
+    positionInterpolate = platform::Vector3::Lerp(positionLate, positionSync.Get(), ratio);
+    transform.SetPosition(platform::Vector3::Lerp(transform.Position(), positionInterpolate, kCatchUp));
+  }
+  const platform::Quaternion current = transform.Rotation();
+  const platform::Vector3 euler = current.EulerAngles();
+  const platform::Quaternion target = platform::Quaternion::Euler(euler.x, rotationYSync.Get(), euler.z);
+  rotationInterpolate = platform::Quaternion::Lerp(current, target, ratio);
+  transform.SetRotation(platform::Quaternion::Lerp(current, rotationInterpolate, kCatchUp));
+}
+
+void CharacterSystem::PlayAttackAnimation(bool, int32_t) {}
+
+void CharacterSystem::PlayMoveAnimation(float) {}
+
+void CharacterSystem::Move(platform::Vector3 directionVector) {
+  if (CharacterMotor* motor = Motor.Get(); motor && motor->IsActiveAndEnabled())
+    motor->inputMoveDirection = directionVector;
+}
+
+void CharacterSystem::MoveTo(platform::Vector3 dir) { Move(dir * GetCurrentMoveSpeed() * spdMovAtkMult); }
+
+void CharacterSystem::MoveToPosition(platform::Vector3 position) {
+  const float speed = GetCurrentMoveSpeed();
+  platform::Vector3 d = platform::Vector3::ClampMagnitude(position - Transform().Position(), 1);
+  d.y = 0;
+  const float length = d.Magnitude();
+  Move(d.Normalized() * speed * length * spdMovAtkMult);
+  if (d.IsZero()) return;
+  platform::Transform& transform = Transform();
+  transform.SetRotation(platform::Quaternion::Slerp(
+      transform.Rotation(), platform::Quaternion::LookRotation(d), platform::Clock::FrameTime() * length));
+}
+
+float CharacterSystem::GetCurrentMoveSpeed() {
+  const size_t count = MovementPreset.size();
+  if (MovementIndex.Get() >= count) MovementIndex = 0;
+  if (MovementIndex.Get() < count) {
+    const BodyStatePreset& preset = MovementPreset[MovementIndex.Get()];
+    presetSpeed_ = preset.MoveSpeed;
+    presetSpeedMax_ = preset.MoveSpeedMax;
+  }
+  CurrentMoveSpeed = Sprint ? presetSpeedMax_ : presetSpeed_;
+  CurrentMoveSpeedMax = presetSpeedMax_;
+  return CurrentMoveSpeed;
+}
+
+void CharacterSystem::Sit() {
+  const CharacterMotor* motor = Motor.Get();
+  if (!motor || !motor->IsGrounded()) return;
+  Command(&CharacterSystem::CmdChangeState, static_cast<uint8_t>(MovementIndex.Get() + 1));
+}
+
+void CharacterSystem::Sit(uint8_t state) { Command(&CharacterSystem::CmdChangeState, state); }
+
+void CharacterSystem::AttackAnimation(int32_t attacktype) {
+  AttackType = attacktype;
+  Command(&CharacterSystem::CmdAttackAnimation, static_cast<uint8_t>(attacktype));
+}
+
+void CharacterSystem::AttackAnimation() {
+  Command(&CharacterSystem::CmdAttackAnimation, static_cast<uint8_t>(AttackType));
+}
+
+void CharacterSystem::AttackTo(platform::Vector3 direction, uint8_t attacktype) {
+  Command(&CharacterSystem::CmdattackTo, direction, attacktype);
+}
+
+void CharacterSystem::DoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                               uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                               uint8_t penetrate, int32_t id, uint8_t team) {
+  Command(&CharacterSystem::CmddoDamage, origin, direction, num, spread, seed, damage, distance, penetrate,
+          id, team);
+}
+
+void CharacterSystem::DoDamageByItemIndex(platform::Vector3 origin, platform::Vector3 direction,
+                                          int32_t itemid, uint8_t seed) {
+  Command(&CharacterSystem::CmddoDamagebyItemIndex, origin, direction, itemid, seed);
+}
+
+void CharacterSystem::DoDamage() {
+  if (!IsServer()) {
+    // The attacker sees its strike at once; the host's relay applies it.
+    BodyAttack(Transform().Position() - Transform().Forward() * kPreviewSetBack + DamageOffset);
+  }
+  Command(&CharacterSystem::CmdOriginDamage);
+}
+
+void CharacterSystem::DoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t damage,
+                                      float distance, float dot, int32_t id, uint8_t team) {
+  if (HitFinder* finder = RayActive();
+      finder && finder->OverlapTest(origin, direction, damage, distance, dot, id, team))
+    PlayDamageSound();
+  Command(&CharacterSystem::CmddoOverlapDamage, origin, direction, damage, distance, dot, id, team);
+}
+
+void CharacterSystem::BodyAttack(platform::Vector3 origin) {
+  doDamage(origin, Transform().Forward(), 1, 0, 1, Damage, DamageLength, Penetrate, NetID.Get(), Team.Get());
+}
+
+void CharacterSystem::ResolveAndDamage(platform::Vector3, platform::Vector3, int32_t, uint8_t) {
+  // Weapon numbers come from the item database's first-person view of the item; until that
+  // database is in the hub no index resolves, and a request that does not resolve does nothing.
+}
+
+void CharacterSystem::PlayRandom(const std::vector<platform::SoundAsset>& clips) {
+  platform::SoundSource* source = Audiosource.Get();
+  if (!source || clips.empty()) return;
+  source->PlayOneShot(clips[static_cast<size_t>(platform::Random::Range(0, static_cast<int>(clips.size())))]);
+}
+
+void CharacterSystem::PlayDamageSound() { PlayRandom(DamageSound); }
+
+void CharacterSystem::PlayIdleSound() { PlayRandom(SoundIdle); }
+
+void CharacterSystem::CmdChangeState(uint8_t state) {
+  // Only body states that exist: anything else is the first one.
+  MovementIndex = state < MovementPreset.size() ? state : uint8_t{0};
+}
 
 void CharacterSystem::CmdUpdateTransform(platform::Vector3 position, float rotationY) {
   positionSync = position;
@@ -121,27 +358,39 @@ void CharacterSystem::CmdUpdateTransform(platform::Vector3 position, float rotat
 }
 
 void CharacterSystem::CmdAttackAnimation(uint8_t attacktype) {
-  SendRemoteCall(&CharacterSystem::RpcAttackAnimation, attacktype);
+  Broadcast(&CharacterSystem::RpcAttackAnimation, attacktype);
 }
 
-void CharacterSystem::CmdattackTo(platform::Vector3, uint8_t) { unhandled_.Report("CmdattackTo"); }
+void CharacterSystem::CmdattackTo(platform::Vector3, uint8_t attacktype) {
+  PlayAttackAnimation(true, attacktype);
+}
 
-void CharacterSystem::CmddoDamage(platform::Vector3, platform::Vector3, uint8_t, uint8_t, uint8_t, uint8_t,
-                                  float, uint8_t, int32_t, uint8_t) {
+void CharacterSystem::CmddoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                                  uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                                  uint8_t penetrate, int32_t id, uint8_t team) {
   if (RefuseRemoteSender("CmddoDamage")) return;
-  unhandled_.Report("CmddoDamage");
+  Broadcast(&CharacterSystem::RpcdoDamage, origin, direction, num, spread, seed, damage, distance, penetrate,
+            id, team);
+  doDamage(origin, direction, num, spread, seed, damage, distance, penetrate, id, team);
 }
 
-void CharacterSystem::CmddoDamagebyItemIndex(platform::Vector3, platform::Vector3, int32_t, uint8_t) {
-  unhandled_.Report("CmddoDamagebyItemIndex");
+void CharacterSystem::CmddoDamagebyItemIndex(platform::Vector3 origin, platform::Vector3 direction,
+                                             int32_t itemid, uint8_t seed) {
+  Broadcast(&CharacterSystem::RpcdoDamagebyItemIndex, origin, direction, itemid, seed);
+  ResolveAndDamage(origin, direction, itemid, seed);
 }
 
-void CharacterSystem::CmdOriginDamage() { unhandled_.Report("CmdOriginDamage"); }
+void CharacterSystem::CmdOriginDamage() {
+  Broadcast(&CharacterSystem::RpcOriginDamage);
+  BodyAttack(Transform().Position() + DamageOffset);
+}
 
-void CharacterSystem::CmddoOverlapDamage(platform::Vector3, platform::Vector3, uint8_t, float, float, int32_t,
-                                         uint8_t) {
+void CharacterSystem::CmddoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction,
+                                         uint8_t damage, float distance, float dot, int32_t id,
+                                         uint8_t team) {
   if (RefuseRemoteSender("CmddoOverlapDamage")) return;
-  unhandled_.Report("CmddoOverlapDamage");
+  Broadcast(&CharacterSystem::RpcdoOverlapDamage, origin, direction, damage, distance, dot, id, team);
+  doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
 
 void CharacterSystem::CmdDirectObjectInteractive(platform::net::NetId) {
@@ -178,22 +427,48 @@ void CharacterSystem::CmdSendMessage(const std::string& text) {
 
 void CharacterSystem::CmdOnSpawned(platform::Vector3) { unhandled_.Report("CmdOnSpawned"); }
 
-void CharacterSystem::RpcAttackAnimation(uint8_t) { unhandled_.Report("RpcAttackAnimation"); }
+void CharacterSystem::RpcAttackAnimation(uint8_t attacktype) { PlayAttackAnimation(true, attacktype); }
 
-void CharacterSystem::doDamage(platform::Vector3, platform::Vector3, uint8_t, uint8_t, uint8_t, uint8_t,
-                               float, uint8_t, int32_t, uint8_t) {
-  unhandled_.Report("RpcdoDamage");
+void CharacterSystem::RpcdoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                                  uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                                  uint8_t penetrate, int32_t id, uint8_t team) {
+  if (IsServer()) return;
+  doDamage(origin, direction, num, spread, seed, damage, distance, penetrate, id, team);
 }
 
-void CharacterSystem::RpcdoDamagebyItemIndex(platform::Vector3, platform::Vector3, int32_t, uint8_t) {
-  unhandled_.Report("RpcdoDamagebyItemIndex");
+void CharacterSystem::RpcdoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction,
+                                         uint8_t damage, float distance, float dot, int32_t id,
+                                         uint8_t team) {
+  if (IsServer()) return;
+  doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
 
-void CharacterSystem::RpcOriginDamage() { unhandled_.Report("RpcOriginDamage"); }
+void CharacterSystem::doDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                               uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                               uint8_t penetrate, int32_t id, uint8_t team) {
+  if (HitFinder* finder = RayActive();
+      finder && finder->ShootRay(origin, direction, num, spread, seed, damage, distance, penetrate, id, team))
+    PlayDamageSound();
+  // The third-person firing effect of the equipped item (for everyone but the owner, whose own view
+  // showed it) joins with the inventory's equipped-item views.
+}
 
-void CharacterSystem::doOverlapDamage(platform::Vector3, platform::Vector3, uint8_t, float, float, int32_t,
-                                      uint8_t) {
-  unhandled_.Report("RpcdoOverlapDamage");
+void CharacterSystem::RpcdoDamagebyItemIndex(platform::Vector3 origin, platform::Vector3 direction,
+                                             int32_t itemid, uint8_t seed) {
+  if (IsServer()) return;
+  ResolveAndDamage(origin, direction, itemid, seed);
+}
+
+void CharacterSystem::RpcOriginDamage() {
+  if (IsServer()) return;
+  BodyAttack(Transform().Position() + DamageOffset);
+}
+
+void CharacterSystem::doOverlapDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t damage,
+                                      float distance, float dot, int32_t id, uint8_t team) {
+  if (HitFinder* finder = RayActive();
+      finder && finder->Overlap(origin, direction, damage, distance, dot, id, team))
+    PlayDamageSound();
 }
 
 void CharacterSystem::RpcGotMessage(const std::string&) { unhandled_.Report("RpcGotMessage"); }

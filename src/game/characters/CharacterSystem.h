@@ -6,28 +6,52 @@
 // Commands come from the owning client (or run at once on the host for host-driven characters);
 // the host answers with remote calls to every peer and targeted calls to the owner. The two
 // explicit-damage commands are refused from remote clients: only host-driven characters send them.
+// Movement: the character's driver (its owning client; the host for NetID -1) publishes position
+// and yaw at SendRate (FarSendRate for a host-driven character nobody is near); every other peer
+// glides one update behind, from the second-newest to the newest received pose.
+// Attacks: the host relays each damage request to every client and runs it itself; the host's own
+// client skips the relayed call, so each attack is applied once on the host peer.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/characters/BodyStatePreset.h"
 #include "game/characters/DamageManager.h"
 #include "platform/content/AssetRef.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
 #include "platform/net/NetTypes.h"
+#include "platform/scene/Ref.h"
+
+namespace platform {
+class AnimationController;
+class CharacterController;
+}  // namespace platform
 
 namespace quellan {
+
+class CharacterInventory;
+class CharacterMotor;
+class HitFinder;
 
 class CharacterSystem : public DamageManager {
   QUELLAN_COMPONENT(CharacterSystem, DamageManager)
   static void Describe(platform::net::NetTypeInfo<CharacterSystem>& t);
 
   platform::net::Synced<std::string> CharacterKey;
+  platform::Ref<CharacterInventory> inventory;
+  platform::Ref<platform::AnimationController> animator;
+  platform::Ref<platform::Component> rayActive;  // a component that is a HitFinder
+  platform::Ref<platform::CharacterController> controller;
+  platform::Ref<CharacterMotor> Motor;
   bool Sprint = false;
+  bool IsMine = false;
+  std::vector<BodyStatePreset> MovementPreset{BodyStatePreset{}};
   float CurrentMoveSpeed = 0.9f;
   float CurrentMoveSpeedMax = 1.5f;
   float TurnSpeed = 5;
   platform::net::Synced<uint8_t> MovementIndex = 0;
+  platform::Vector3 MoveVelocity;
   float PrimaryWeaponDistance = 1;
   int32_t PrimaryItemType = 0;
   int32_t AttackType = 0;
@@ -40,11 +64,54 @@ class CharacterSystem : public DamageManager {
   float spdMovAtkMult = 1;
   platform::net::Synced<platform::Vector3> positionSync;
   platform::net::Synced<float> rotationYSync = 0;
+  platform::Vector3 positionSyncTmp;
+  float rotationYSyncTmp = 0;
   bool SynTransfrom = true;
   float FarSendRate = 1;
   float SendRate = 5;
   bool isSeeAround = false;
+  float currentSendingRate = 5;
   bool isServerControl = false;
+  platform::Vector3 positionLastTrip;
+  platform::Vector3 positionLate;
+  float timeTmpsending = 0;
+  float timeLastTrip = 0;
+  float latencyTime = 0;
+  platform::Vector3 positionInterpolate;
+  platform::Quaternion rotationInterpolate;
+  platform::Vector3 previousPosition;
+
+  void OnCreate() override;
+  void OnFrame() override;
+
+  // Animation hooks; the character kinds override them.
+  virtual void PlayAttackAnimation(bool attacking, int32_t attacktype);
+  virtual void PlayMoveAnimation(float magnitude);
+
+  // Local operations.
+  void Move(platform::Vector3 directionVector);
+  void MoveTo(platform::Vector3 dir);
+  void MoveToPosition(platform::Vector3 position);
+  float GetCurrentMoveSpeed();
+  void Sit();
+  void Sit(uint8_t state);
+  void AttackAnimation(int32_t attacktype);
+  void AttackAnimation();
+  void AttackTo(platform::Vector3 direction, uint8_t attacktype);
+  // Attack requests: each ends in doDamage / doOverlapDamage on every peer.
+  void DoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num, uint8_t spread,
+                uint8_t seed, uint8_t damage, float distance, uint8_t penetrate, int32_t id, uint8_t team);
+  void DoDamageByItemIndex(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid,
+                           uint8_t seed);
+  void DoDamage();  // the character's own body attack
+  void DoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t damage, float distance,
+                       float dot, int32_t id, uint8_t team);
+  void PlayDamageSound();
+  void PlayIdleSound();
+  // The hit finder on this object, or null.
+  HitFinder* RayActive() const;
+  // The current yaw in degrees, 0-360.
+  float CurrentYaw() const;
 
   // Commands (owner -> host).
   void CmdChangeState(uint8_t state);
@@ -69,8 +136,14 @@ class CharacterSystem : public DamageManager {
   void CmdSendMessage(const std::string& text);
   void CmdOnSpawned(platform::Vector3 position);
 
-  // Remote calls (host -> every peer); RpcdoDamage and RpcdoOverlapDamage run these two.
+  // Remote calls (host -> every peer). The damage calls are skipped on the host, which ran the
+  // attack when it relayed it.
   void RpcAttackAnimation(uint8_t attacktype);
+  void RpcdoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num, uint8_t spread,
+                   uint8_t seed, uint8_t damage, float distance, uint8_t penetrate, int32_t id, uint8_t team);
+  void RpcdoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t damage,
+                          float distance, float dot, int32_t id, uint8_t team);
+  // What every peer runs for a relayed attack.
   void doDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num, uint8_t spread,
                 uint8_t seed, uint8_t damage, float distance, uint8_t penetrate, int32_t id, uint8_t team);
   void RpcdoDamagebyItemIndex(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid,
@@ -86,6 +159,17 @@ class CharacterSystem : public DamageManager {
   void TargetReciveItemBackpack(const std::string& itemdata);
   void TargetReciveStock(platform::net::NetId objectid);
   void TargetGetData(const std::string& data);
+
+ private:
+  void SynchroniseTransform(float now);
+  bool IsDrivenFromSync() const;
+  void BodyAttack(platform::Vector3 origin);
+  void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
+  void PlayRandom(const std::vector<platform::SoundAsset>& clips);
+
+  HitFinder* hitFinder_ = nullptr;  // rayActive seen as a HitFinder; valid while rayActive is
+  float presetSpeed_ = 0.9f;
+  float presetSpeedMax_ = 1.5f;
 };
 
 }  // namespace quellan
