@@ -218,10 +218,10 @@ std::vector<MessageRow> Messages() {
     {"CharacterSystem", "CmdSendMessage", -1059021721, kCmd, 0, {S("hi")}, &Via<&CS::CmdSendMessage>::Send},
     {"CharacterSystem", "CmdOnSpawned", 2093845891, kCmd, 0, {kOrigin}, &Via<&CS::CmdOnSpawned>::Send},
     {"CharacterSystem", "RpcAttackAnimation", 1181543566, kRpc, 0, {B{2}}, &Via<&CS::RpcAttackAnimation>::Send},
-    {"CharacterSystem", "RpcdoDamage", -1179338360, kRpc, 0, damage, &Via<&CS::doDamage>::Send},
+    {"CharacterSystem", "RpcdoDamage", -1179338360, kRpc, 0, damage, &Via<&CS::RpcdoDamage>::Send},
     {"CharacterSystem", "RpcdoDamagebyItemIndex", -779470752, kRpc, 0, byItem, &Via<&CS::RpcdoDamagebyItemIndex>::Send},
     {"CharacterSystem", "RpcOriginDamage", -1343387389, kRpc, 0, {}, &Via<&CS::RpcOriginDamage>::Send},
-    {"CharacterSystem", "RpcdoOverlapDamage", -202989987, kRpc, 0, overlap, &Via<&CS::doOverlapDamage>::Send},
+    {"CharacterSystem", "RpcdoOverlapDamage", -202989987, kRpc, 0, overlap, &Via<&CS::RpcdoOverlapDamage>::Send},
     {"CharacterSystem", "RpcGotMessage", -1095580631, kRpc, 0, {S("<color=yellow>a : </color>hi")}, &Via<&CS::RpcGotMessage>::Send},
     {"CharacterSystem", "RpcOnSpawned", 500914797, kRpc, 0, {kOrigin}, &Via<&CS::RpcOnSpawned>::Send},
     {"CharacterSystem", "TargetReciveItem", -1003448204, kTarget, 0, {S("KV7"), I{-1}, I{30}}, &Via<&CS::TargetReciveItem>::Send},
@@ -664,10 +664,6 @@ TEST_F(Catalogue, HostOnlyCommandsAreRefusedFromRemoteClientsAndRunForTheHost) {
     session_.Step(3);
     EXPECT_EQ(Host().Logs().Count(std::string(c.name) + " for Player from connection "), 1u) << c.name;
   }
-  // The host's own ones went through: the damage handlers are reached, and the death is relayed.
-  EXPECT_TRUE(Host().Logs().Contains("CmddoDamage is not handled yet"));
-  EXPECT_TRUE(Host().Logs().Contains("CmddoOverlapDamage is not handled yet"));
-  EXPECT_TRUE(Remote().Logs().Contains("RpcODead is not handled yet"));
 }
 
 TEST_F(Catalogue, CommandsFromTheHostsOwnClientRunAtOnceWithoutAFrame) {
@@ -693,14 +689,14 @@ TEST_F(Catalogue, CommandsFromTheHostsOwnClientRunAtOnceWithoutAFrame) {
   session_.Step();
   EXPECT_EQ(stats.framesReceived, framesBefore) << "no frame went through the host's own connection";
   // The relayed attack reaches the host's own client only through the next dispatch.
+  session_.Tap(Host()).ClearSent();
   {
     WorldScope scope(Host());
     character->SendCommand(&quellan::CharacterSystem::CmdAttackAnimation, uint8_t{4});
   }
-  EXPECT_FALSE(Host().Logs().Contains("RpcAttackAnimation is not handled yet"));
+  EXPECT_TRUE(FramesOfType(session_.Tap(Host()), kCallKind).empty()) << "calls leave with the frame's flush";
   session_.Step(2);
-  EXPECT_TRUE(Host().Logs().Contains("RpcAttackAnimation is not handled yet"));
-  EXPECT_TRUE(Remote().Logs().Contains("RpcAttackAnimation is not handled yet"));
+  EXPECT_FALSE(FramesOfType(session_.Tap(Host()), kCallKind).empty());
 }
 
 TEST_F(Catalogue, ChatLinesFromRemoteClientsCarryTheNameTheHostKnowsAndNoTags) {
