@@ -1,0 +1,143 @@
+// Transports on their own: connection events, delivery in order on both channels, refusals and
+// disconnect reasons, for the in-process link and for ENet on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/EnetTransport.h"
+#include "platform/net/LocalTransport.h"
+#include "platform/net/NetConfig.h"
+
+namespace {
+
+using platform::net::ConnectionId;
+using platform::net::EnetOptions;
+using platform::net::EnetTransport;
+using platform::net::LocalLink;
+using platform::net::Transport;
+using platform::net::TransportChannel;
+using platform::net::TransportEvent;
+
+// Polls every transport until the condition holds over what they reported, for a bounded number of rounds.
+struct Pump {
+  std::vector<Transport*> transports;
+  std::vector<std::vector<TransportEvent>> seen;
+  explicit Pump(std::vector<Transport*> all) : transports(std::move(all)), seen(transports.size()) {}
+  bool Until(const std::function<bool()>& condition, int rounds = 2000) {
+    for (int i = 0; i < rounds; ++i) {
+      if (condition()) return true;
+      for (size_t t = 0; t < transports.size(); ++t) {
+        transports[t]->Flush();
+        transports[t]->Poll(seen[t]);
+      }
+    }
+    return condition();
+  }
+  bool Has(size_t t, TransportEvent::Type type, const std::string& reason = {}) const {
+    for (const auto& e : seen[t])
+      if (e.type == type && (reason.empty() || e.reason == reason)) return true;
+    return false;
+  }
+  std::vector<std::string> Received(size_t t,
+                                    TransportChannel channel = TransportChannel::ReliableOrdered) const {
+    std::vector<std::string> texts;
+    for (const auto& e : seen[t])
+      if (e.type == TransportEvent::Type::Received && e.channel == channel)
+        texts.emplace_back(e.data.begin(), e.data.end());
+    return texts;
+  }
+  ConnectionId FirstConnected(size_t t) const {
+    for (const auto& e : seen[t])
+      if (e.type == TransportEvent::Type::Connected) return e.connection;
+    return -1;
+  }
+};
+
+std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST(NetTransport, LocalLinkConnectsRefusesBeyondTheLimitAndReportsWhyPeersWentAway) {
+  auto link = LocalLink::Create();
+  auto listener = link->Listen(1);
+  ASSERT_NE(listener, nullptr);
+  EXPECT_EQ(link->Listen(1), nullptr);  // one listener per link
+  auto first = link->Connect();
+  auto second = link->Connect();
+  Pump pump({listener.get(), first.get(), second.get()});
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Has(0, TransportEvent::Type::Connected) && pump.Has(1, TransportEvent::Type::Connected);
+  }));
+  EXPECT_TRUE(pump.Has(2, TransportEvent::Type::Disconnected, "refused"));
+  const ConnectionId id = pump.FirstConnected(0);
+
+  first->Send(0, TransportChannel::ReliableOrdered, Text("a"));
+  first->Send(0, TransportChannel::UnreliableSequenced, Text("b"));
+  listener->Send(id, TransportChannel::ReliableOrdered, Text("c"));
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Received(0).size() == 1 &&
+           pump.Received(0, TransportChannel::UnreliableSequenced).size() == 1 &&
+           pump.Received(1).size() == 1;
+  }));
+  EXPECT_EQ(pump.Received(0), std::vector<std::string>{"a"});
+  EXPECT_EQ(pump.Received(0, TransportChannel::UnreliableSequenced), std::vector<std::string>{"b"});
+  EXPECT_EQ(pump.Received(1), std::vector<std::string>{"c"});
+
+  listener->Disconnect(id);
+  ASSERT_TRUE(pump.Until([&] { return pump.Has(1, TransportEvent::Type::Disconnected, "kicked"); }));
+  auto third = link->Connect();  // the slot is free again
+  pump.transports.push_back(third.get());
+  pump.seen.emplace_back();
+  ASSERT_TRUE(pump.Until([&] { return pump.Has(3, TransportEvent::Type::Connected); }));
+  third->Close();
+  ASSERT_TRUE(pump.Until([&] { return pump.Has(0, TransportEvent::Type::Disconnected, "closed"); }));
+}
+
+TEST(NetTransport, EnetOnAnEphemeralPortDeliversInOrderAndReportsDisconnects) {
+  auto listener = EnetTransport::Listen(0, 2, EnetOptions{});
+  ASSERT_NE(listener, nullptr);
+  ASSERT_NE(listener->BoundPort(), 0);
+  auto client = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  ASSERT_NE(client, nullptr);
+  Pump pump({listener.get(), client.get()});
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Has(0, TransportEvent::Type::Connected) && pump.Has(1, TransportEvent::Type::Connected);
+  }));
+  const ConnectionId id = pump.FirstConnected(0);
+  EXPECT_EQ(pump.FirstConnected(1), 0);
+  EXPECT_NE(listener->Describe(id).find("127.0.0.1:"), std::string::npos);
+
+  for (const char* text : {"one", "two", "three"})
+    client->Send(0, TransportChannel::ReliableOrdered, Text(text));
+  client->Send(0, TransportChannel::UnreliableSequenced, Text("fast"));
+  const std::string big(5000, 'x');  // fragments, then arrives whole
+  listener->Send(id, TransportChannel::ReliableOrdered, Text(big));
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Received(0).size() == 3 &&
+           pump.Received(0, TransportChannel::UnreliableSequenced).size() == 1 &&
+           pump.Received(1).size() == 1;
+  }));
+  EXPECT_EQ(pump.Received(0), (std::vector<std::string>{"one", "two", "three"}));
+  EXPECT_EQ(pump.Received(1)[0], big);
+  EXPECT_GT(client->BytesSent(), 0u);
+
+  listener->Disconnect(id);
+  ASSERT_TRUE(pump.Until([&] { return pump.Has(1, TransportEvent::Type::Disconnected, "kicked"); }));
+
+  auto again = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  Pump second({listener.get(), again.get()});
+  ASSERT_TRUE(second.Until([&] { return second.Has(0, TransportEvent::Type::Connected); }));
+  EXPECT_NE(second.FirstConnected(0), id);  // numbers are never reused
+  again->Close();
+  ASSERT_TRUE(second.Until([&] { return second.Has(0, TransportEvent::Type::Disconnected, "closed"); }));
+}
+
+TEST(NetTransport, ReliableLogicalChannelsShareOneOrderedStream) {
+  const platform::net::NetConfig config;
+  EXPECT_EQ(config.TransportFor(0), TransportChannel::ReliableOrdered);
+  EXPECT_EQ(config.TransportFor(2), TransportChannel::ReliableOrdered);
+  EXPECT_EQ(config.TransportFor(1), TransportChannel::UnreliableSequenced);
+}
+
+}  // namespace
