@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "game/core/CommandLineStart.h"
 #include "platform/console/DevConsole.h"
 #include "platform/content/ContentLibrary.h"
 #include "platform/content/LevelLoader.h"
@@ -31,6 +32,22 @@ int main(int argc, char** argv) {
   app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", screenshot, "Write a PNG after --frames frames (default 5), then exit");
   app.add_flag("--check-content", checkContent, "Validate every template and level, then exit");
+  quellan::StartOptions start;
+  auto* startModes = app.add_option_group("Start", "Start a game without the menus (the level is --level)");
+  startModes->add_flag("--single", start.single, "Play alone");
+  startModes->add_flag("--host-lan", start.hostLan, "Host a game on the local network (--port)");
+  startModes->add_flag("--host-online", start.hostOnline,
+                       "Host a match through the match-making service (--matchmaker, --match-name, --password)");
+  startModes->add_option("--join", start.join, "Join the host at ADDR:PORT");
+  startModes->add_option("--join-match", start.joinMatch,
+                         "Join the listed match of this name (--matchmaker, --password)");
+  startModes->require_option(0, 1);
+  app.add_option("--port", start.port, "Port to host on (0 picks a free one)")->check(CLI::Range(0, 65535));
+  app.add_option("--matchmaker", start.matchMaker, "URL of the match-making service");
+  app.add_option("--match-name", start.matchName, "Name of the match to host");
+  app.add_option("--password", start.password, "Password of the match to host or join");
+  app.add_option("--relay-port", start.relayPort, "Local UDP port of a host behind the relay (default 9000)")
+      ->check(CLI::Range(0, 65535));
   CLI11_PARSE(app, argc, argv);
 
   platform::WorldOptions options;
@@ -58,7 +75,11 @@ int main(int argc, char** argv) {
   if (!screenshot.empty() && frames > 0) presentation.screenshotFrame = frames;
   platform::AttachPresentation(world, presentation);
 
-  if (!world.Levels().LoadNow(level)) return 1;
+  // A start mode goes through the main menu's managers, exactly as the menu will.
+  const bool starting = start.AnyStart();
+  if (starting) start.level = level;
+  if (!world.Levels().LoadNow(starting ? std::string("Mainmenu") : level)) return 1;
+  if (starting && !quellan::StartFromCommandLine(world, start)) return 1;
 
   using SteadyClock = std::chrono::steady_clock;
   auto last = SteadyClock::now();
