@@ -2,7 +2,8 @@
 // NetIdentity marks the root of a networked object. The host gives it a net id when it spawns the
 // object (or when the level that contains it loads); every client then has a copy with the same id.
 // Level objects are matched between peers by their order among the level's networked objects.
-// HostOnly objects live on the host alone and never reach a client. The identity owns the list of
+// HostOnly objects live on the host alone and never reach a client (on the host they start with
+// OnStartHost only, and IsClient() is false). The identity owns the list of
 // the object's NetComponents (its own and its children's, in pre-order) that messages address.
 #include <cstdint>
 #include <vector>

@@ -114,8 +114,8 @@ class NetworkSession : public WorldService {
   void SetHostHandler(uint16_t type, HostHandler handler, const Component* owner = nullptr);
   void SetClientHandler(uint16_t type, ClientHandler handler, const Component* owner = nullptr);
   void SendToHost(uint16_t type, const NetWriter& body, int channel = 0);
-  void SendToAll(uint16_t type, const NetWriter& body,
-                 int channel = 0);  // every connection, the own client too
+  // Host: to every connection, the own client too.
+  void SendToAll(uint16_t type, const NetWriter& body, int channel = 0);
   void SendToConnection(ConnectionId connection, uint16_t type, const NetWriter& body, int channel = 0);
 
   const NetSessionStats& Stats() const;
@@ -138,9 +138,8 @@ class NetworkSession : public WorldService {
   void IdentityDestroyed(NetIdentity& identity);
   SceneObject* ObjectFor(NetId id) const;
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 

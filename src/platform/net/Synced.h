@@ -1,5 +1,5 @@
 #pragma once
-// Synced<T>: a value the host keeps and every client mirrors. Declare it in the component and list
+// Synced<T>: a value the host keeps and every client holds a copy of. Declare it in the component and list
 // it in Describe with t.Synced(name, &Type::Member, bit[, &Type::Hook]).
 //  - Reads are plain. An assignment that changes the value marks its dirty bit; the host sends the
 //    dirty values at the end of the frame. Assigning an equal value does nothing.
