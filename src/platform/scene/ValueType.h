@@ -193,13 +193,14 @@ ValueType MakeValueType() {
   } else if constexpr (DescribedRecord<T>) {
     type.kind = ValueKind::Record;
     type.recordFields = []() -> const std::vector<FieldInfo>& {
-      static const std::vector<FieldInfo> fields = [] {
-        std::vector<FieldInfo> built;
-        RecordInfo<T> info(built);
+      // Never destroyed, like the type registry: its field holders stay reachable at exit.
+      static const auto* fields = [] {
+        auto* built = new std::vector<FieldInfo>();
+        RecordInfo<T> info(*built);
         T::Describe(info);
         return built;
       }();
-      return fields;
+      return *fields;
     };
   } else {
     static_assert(sizeof(T) == 0, "this type cannot be a described field");
