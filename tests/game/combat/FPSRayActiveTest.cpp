@@ -1,0 +1,214 @@
+// The hit finder on plain objects (what a shot or swing strikes, in which order, with what
+// package) and on the real player template between peers of the game.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/characters/CharacterSystem.h"
+#include "game/characters/DamagePackage.h"
+#include "game/combat/FPSRayActive.h"
+#include "game/net/GamePeers.h"
+#include "platform/net/NetIdentity.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/scene/Registration.h"
+#include "platform/scene/SceneObject.h"
+#include "platform/scene/Transform.h"
+#include "support/TestWorld.h"
+
+namespace combat_testing {
+
+// Keeps every "OnHit" package its object receives.
+class HitRecorder : public platform::Component {
+  QUELLAN_COMPONENT(HitRecorder, platform::Component)
+  static void Describe(platform::TypeInfo<HitRecorder>& t) { t.Handler("OnHit", &HitRecorder::OnHit); }
+  std::vector<quellan::DamagePackage> hits;
+  void OnHit(const quellan::DamagePackage& pack) { hits.push_back(pack); }
+};
+
+QUELLAN_REGISTER(HitRecorder)
+
+}  // namespace combat_testing
+
+namespace {
+
+using combat_testing::HitRecorder;
+using platform::Vector3;
+using quellan::FPSRayActive;
+
+// An attacker at the origin looking along +z, with a collider of its own in front of its face.
+struct Range {
+  testing_support::TestWorld world;
+  platform::SceneObject& attacker = world.CreateObject("Attacker");
+  FPSRayActive& finder = attacker.Add<FPSRayActive>();
+  HitRecorder& own;
+
+  Range() : own(Box(attacker.Transform().Position() + Vector3(0, 0, 0.5f), "Own")) {
+    own.Object().Transform().SetParent(&attacker.Transform());
+  }
+
+  HitRecorder& Box(Vector3 position, const std::string& name, const std::string& tag = "") {
+    platform::SceneObject& object = world.CreateObject(name);
+    object.SetTag(tag);
+    object.Transform().SetPosition(position);
+    auto& box = object.Add<platform::BoxCollider>();
+    box.Size = Vector3(0.5f, 0.5f, 0.5f);
+    box.RefreshShape();
+    return object.Add<HitRecorder>();
+  }
+
+  void Settle() {
+    world.Frames(1);
+    platform::Physics::SyncTransforms();
+  }
+};
+
+TEST(CombatRay, PelletsStrikeNearestFirstUpToTheirPenetration) {
+  struct Case {
+    uint8_t penetrate;
+    size_t struck;  // of the three targets, nearest first
+  };
+  for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 2}, Case{9, 3}}) {
+    SCOPED_TRACE(testing::Message() << "penetrate " << int(c.penetrate));
+    Range range;
+    // Made farthest first, so only sorting by distance puts them in order.
+    HitRecorder& far = range.Box({0, 0, 6}, "Far");
+    HitRecorder& middle = range.Box({0, 0, 4}, "Middle");
+    HitRecorder& ignored = range.Box({0, 0, 1.5f}, "Teammate", "Player");
+    HitRecorder& near = range.Box({0, 0, 2}, "Near");
+    range.Settle();
+
+    EXPECT_TRUE(range.finder.ShootRay({0, 0, 0}, {0, 0, 1}, 1, 0, 0, 30, 10, c.penetrate, 7, 3));
+    EXPECT_TRUE(range.own.hits.empty());
+    EXPECT_TRUE(ignored.hits.empty());
+    const std::vector<HitRecorder*> order{&near, &middle, &far};
+    for (size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i]->hits.size(), i < c.struck ? 1u : 0u) << i;
+    ASSERT_EQ(near.hits.size(), 1u);
+    const quellan::DamagePackage& pack = near.hits[0];
+    EXPECT_NEAR(pack.Position.z, 1.75f, 1e-3f);
+    EXPECT_NEAR(pack.Normal.z, -1, 1e-3f);
+    EXPECT_EQ(pack.Direction, Vector3(0, 0, 1));
+    EXPECT_EQ(pack.Damage, 30);
+    EXPECT_EQ(pack.ID, 7);
+    EXPECT_EQ(pack.Team, 3);
+    EXPECT_EQ(pack.DamageType, 0);
+  }
+}
+
+TEST(CombatRay, DestroyerTagRangeAndEmptyShots) {
+  Range range;
+  HitRecorder& wall = range.Box({0, 0, 2}, "Wall", "scene");
+  HitRecorder& behind = range.Box({0, 0, 4}, "Behind");
+  HitRecorder& beyond = range.Box({0, 0, 20}, "Beyond");
+  range.Settle();
+
+  EXPECT_FALSE(range.finder.ShootRay({0, 0, 0}, {0, 0, 1}, 0, 0, 0, 30, 10, 9, 7, 0));  // no pellets
+  EXPECT_TRUE(wall.hits.empty());
+  EXPECT_TRUE(range.finder.ShootRay({0, 0, 0}, {0, 0, 1}, 2, 0, 0, 30, 10, 9, 7, 0));
+  EXPECT_EQ(wall.hits.size(), 2u);
+  EXPECT_TRUE(behind.hits.empty());
+  EXPECT_TRUE(beyond.hits.empty());
+  EXPECT_FALSE(range.finder.ShootRay({0, 0, 0}, {0, 1, 0}, 1, 0, 0, 30, 10, 9, 7, 0));  // a miss
+}
+
+TEST(CombatRay, TheSeedAloneFixesThePelletPattern) {
+  const Vector3 forward(0, 0, 1);
+  const auto first = FPSRayActive::PelletDirections(forward, 8, 40, 77);
+  EXPECT_EQ(FPSRayActive::PelletDirections(forward, 8, 40, 77), first);
+  EXPECT_NE(FPSRayActive::PelletDirections(forward, 8, 40, 78), first);
+  bool spreadOut = false;
+  for (const Vector3& d : first) {
+    for (float offset : {d.x, d.y, d.z - 1}) {
+      EXPECT_GE(offset, -0.040f - 1e-6f);
+      EXPECT_LT(offset, 0.040f);
+    }
+    spreadOut = spreadOut || d != forward;
+  }
+  EXPECT_TRUE(spreadOut);
+  // A zero seed or a zero spread shoots straight.
+  for (const Vector3& d : FPSRayActive::PelletDirections(forward, 4, 40, 0)) EXPECT_EQ(d, forward);
+  for (const Vector3& d : FPSRayActive::PelletDirections(forward, 4, 0, 9)) EXPECT_EQ(d, forward);
+}
+
+TEST(CombatSwing, OverlapStrikesWhatIsInTheConeAndTheTestSendsNothing) {
+  Range range;
+  HitRecorder& ahead = range.Box({0.5f, 0, 1}, "Ahead");
+  HitRecorder& behind = range.Box({0, 0, -1}, "Behind");
+  HitRecorder& outside = range.Box({0, 0, 5}, "Outside");
+  range.Settle();
+  const Vector3 forward(0, 0, 1);
+
+  EXPECT_TRUE(range.finder.OverlapTest({0, 0, 0}, forward, 10, 1.5f, 0.5f, 4, 1));
+  EXPECT_TRUE(ahead.hits.empty());
+  EXPECT_FALSE(range.finder.OverlapTest({0, 0, 0}, forward, 10, 0.6f, 0.9f, 4, 1));  // its own box only
+
+  EXPECT_TRUE(range.finder.Overlap({0, 0, 0}, forward, 10, 1.5f, 0.5f, 4, 1));
+  ASSERT_EQ(ahead.hits.size(), 1u);
+  EXPECT_TRUE(behind.hits.empty());
+  EXPECT_TRUE(outside.hits.empty());
+  EXPECT_TRUE(range.own.hits.empty());
+  const quellan::DamagePackage& pack = ahead.hits[0];
+  EXPECT_EQ(pack.Position, Vector3(0.5f, 0, 1));
+  EXPECT_NEAR(pack.Normal.Magnitude(), 1, 1e-4f);
+  EXPECT_NEAR(pack.Normal.x * 2, pack.Normal.z, 1e-4f);
+  EXPECT_EQ(pack.Direction, forward);
+  EXPECT_EQ(pack.Damage, 10);
+  EXPECT_EQ(pack.ID, 4);
+  EXPECT_TRUE(range.world.Logs().Contains("Ahead"));
+}
+
+// Two players of the real game face each other; one body attack after another from the first,
+// through the host, until the second dies and comes back.
+TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
+  game_testing::GamePeers peers(2);
+  ASSERT_TRUE(peers.StartEveryone()) << "no character for every peer";
+  platform::SceneObject* attacker = game_testing::GamePeers::OwnCharacter(peers.Client(0));
+  platform::SceneObject* victim = game_testing::GamePeers::OwnCharacter(peers.Client(1));
+  ASSERT_TRUE(attacker && victim);
+  const int32_t victimId = victim->Get<quellan::CharacterSystem>()->NetID.Get();
+  const int32_t attackerId = attacker->Get<quellan::CharacterSystem>()->NetID.Get();
+  attacker->Transform().SetPositionAndRotation({40, 0, 40}, platform::Quaternion::Identity());
+  victim->Transform().SetPositionAndRotation({40, 0, 41}, platform::Quaternion::Identity());
+
+  auto copyOf = [](platform::World& peer, int32_t id) -> quellan::CharacterSystem* {
+    for (platform::SceneObject* object : game_testing::GamePeers::Characters(peer))
+      if (auto* character = object->Get<quellan::CharacterSystem>(); character->NetID.Get() == id)
+        return character;
+    return nullptr;
+  };
+  quellan::CharacterSystem* hostVictim = copyOf(peers.Host(), victimId);
+  quellan::CharacterSystem* hostAttacker = copyOf(peers.Host(), attackerId);
+  ASSERT_TRUE(hostVictim && hostAttacker);
+  ASSERT_TRUE(peers.StepUntil([&] {
+    return (hostAttacker->Transform().Position() - Vector3(40, 0, 40)).Magnitude() < 0.05f &&
+           (hostVictim->Transform().Position() - Vector3(40, 0, 41)).Magnitude() < 0.05f;
+  })) << "the host did not follow the owners' moves";
+
+  quellan::CharacterSystem& attack = *attacker->Get<quellan::CharacterSystem>();
+  attack.DoDamage();
+  ASSERT_TRUE(peers.StepUntil([&] { return hostVictim->HP.Get() < 100; }, 100));
+  EXPECT_EQ(hostVictim->HP.Get(), 100 - attack.Damage);
+  EXPECT_EQ(hostAttacker->HP.Get(), 100) << "the attacker struck itself";
+
+  for (int swing = 0; swing < 10 && hostVictim->HP.Get() > 0; ++swing) {
+    attack.DoDamage();
+    peers.Step(5);
+  }
+  ASSERT_EQ(hostVictim->HP.Get(), 0);
+  ASSERT_TRUE(peers.StepUntil(
+      [&] {
+        for (platform::World* peer : peers.Peers())
+          if (!peer->FindByName("FarmerDeadBody")) return false;
+        return true;
+      },
+      200))
+      << "a peer shows no dead body";
+  for (platform::World* peer : peers.Peers()) EXPECT_EQ(copyOf(*peer, victimId)->HP.Get(), 0);
+
+  victim->Get<quellan::CharacterSystem>()->ReSpawn(-1);
+  ASSERT_TRUE(peers.StepUntil([&] { return hostVictim->HP.Get() == 100; }, 200));
+  EXPECT_TRUE(peers.Client(1).Logs().Contains("RPC respawn"));
+}
+
+}  // namespace
