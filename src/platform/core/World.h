@@ -120,6 +120,8 @@ class World {
   void DestroyLevelObjects();  // immediately, all scene objects not kept across level loads
   void DestroyNow(SceneObject& object);
   uint64_t NextPoseVersion() { return ++poseVersion_; }
+  // The newest pose version drawn: unchanged means no transform moved since it was read.
+  uint64_t PoseVersion() const { return poseVersion_; }
 
  private:
   friend class SceneObject;

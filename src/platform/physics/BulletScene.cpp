@@ -309,7 +309,7 @@ BulletScene::BulletScene(World& world)
   dynamics_.setForceUpdateAllAabbs(false);
   dynamics_.setGravity(btVector3(0, -9.81f, 0));
   layerMatrix_.fill(0xFFFFFFFFu);
-  poseMarker_ = world_.NextPoseVersion();
+  poseMarker_ = world_.PoseVersion();
 }
 
 BulletScene::~BulletScene() {
@@ -734,13 +734,8 @@ void BulletScene::WakeBodiesIn(const btVector3& min, const btVector3& max) {
 }
 
 void BulletScene::CatchUp() {
-  // Pose versions come from one counter: if ours is the only number drawn since the last sync,
-  // no transform moved and there is nothing to do.
-  const uint64_t now = world_.NextPoseVersion();
-  if (now == poseMarker_ + 1) {
-    poseMarker_ = now;
-    return;
-  }
+  // Pose versions come from one counter: if none was drawn since the last sync, nothing moved.
+  if (world_.PoseVersion() == poseMarker_) return;
   SyncPoses(false);
 }
 
@@ -808,7 +803,7 @@ void BulletScene::SyncPoses(bool stepping) {
   }
   for (auto& body : bodies_)
     if (body->compoundDirty) UpdateChildFrames(*body);
-  poseMarker_ = world_.NextPoseVersion();
+  poseMarker_ = world_.PoseVersion();
 }
 
 void BulletScene::WriteBack() {
@@ -929,7 +924,7 @@ void BulletScene::Step(float seconds) {
   dynamics_.stepSimulation(seconds, 0, seconds);
   WriteBack();
   CollectContacts();
-  poseMarker_ = world_.NextPoseVersion();
+  poseMarker_ = world_.PoseVersion();
 }
 
 Vector3 BulletScene::VelocityAt(const btCollisionObject& object, const btVector3& point) const {
