@@ -118,30 +118,92 @@ namespace {
 
 struct Target {
   SceneObject* object = nullptr;
-  Component* component = nullptr;
+  Component* component = nullptr;  // none for the object's transform
   std::string member;
   std::string error;
 };
 
-// "<object>" and "<Type>.<member>" into the object, its component of that type and the member.
-Target Resolve(World& world, const std::string& objectName, const std::string& typeAndMember) {
-  Target target;
-  target.object = world.FindByName(objectName, true);
-  if (!target.object) {
-    target.error = "No object named '" + objectName + "'";
-    return target;
+const char* const kTransform = "Transform";
+
+// The component of a "<Type>" name on the object, or why there is none.
+Component* ComponentNamed(SceneObject& object, std::string_view typeName, std::string& error) {
+  const TypeRecord* type = TypeRegistry::Find(std::string(typeName));
+  if (!type) {
+    error = Cat("No component type '", typeName, "'");
+    return nullptr;
   }
+  Component* component = object.Get(*type);
+  if (!component) error = Cat("'", object.Name(), "' has no ", typeName);
+  return component;
+}
+
+// "<name>" is the first object of that name; "<name>[<Type>.<field>=<value>]" the first of them whose
+// field reads <value> as `get` shows it, which tells apart objects that share a name.
+SceneObject* FindObject(World& world, const std::string& selector, std::string& error) {
+  const size_t open = selector.find('[');
+  if (open == std::string::npos || selector.back() != ']') {
+    SceneObject* object = world.FindByName(selector, true);
+    if (!object) error = "No object named '" + selector + "'";
+    return object;
+  }
+  const std::string name = selector.substr(0, open);
+  const std::string condition = selector.substr(open + 1, selector.size() - open - 2);
+  const size_t dot = condition.find('.'), equals = condition.find('=');
+  if (dot == std::string::npos || equals == std::string::npos || equals < dot) {
+    error = "Object selector '" + selector + "' is not <name>[<Type>.<field>=<value>]";
+    return nullptr;
+  }
+  const std::string typeName = condition.substr(0, dot);
+  const std::string fieldName = condition.substr(dot + 1, equals - dot - 1);
+  const std::string wanted = condition.substr(equals + 1);
+  const TypeRecord* type = TypeRegistry::Find(typeName);
+  if (!type) {
+    error = "No component type '" + typeName + "'";
+    return nullptr;
+  }
+  const FieldInfo* field = type->FindField(fieldName);
+  if (!field) {
+    error = Cat(typeName, " has no field '", fieldName, "'");
+    return nullptr;
+  }
+  for (SceneObject* object : world.Objects()) {
+    if (object->Name() != name) continue;
+    const Component* component = object->Get(*type);
+    if (component && ValueOps::ToText(*field->type, field->Address(static_cast<const void*>(component))) == wanted)
+      return object;
+  }
+  error = "No object matches '" + selector + "'";
+  return nullptr;
+}
+
+// "<object>" and "<Type>.<member>" into the object, its component of that type and the member.
+Target Resolve(World& world, const std::string& selector, const std::string& typeAndMember) {
+  Target target;
+  target.object = FindObject(world, selector, target.error);
+  if (!target.object) return target;
   const size_t dot = typeAndMember.find('.');
   const std::string typeName = typeAndMember.substr(0, dot);
   if (dot != std::string::npos) target.member = typeAndMember.substr(dot + 1);
-  const TypeRecord* type = TypeRegistry::Find(typeName);
-  if (!type) {
-    target.error = "No component type '" + typeName + "'";
-    return target;
-  }
-  target.component = target.object->Get(*type);
-  if (!target.component) target.error = "'" + objectName + "' has no " + typeName;
+  if (typeName != kTransform) target.component = ComponentNamed(*target.object, typeName, target.error);
   return target;
+}
+
+// The transform is no described component; the console reads and places it in world space.
+std::vector<std::string> TransformMember(SceneObject& object, const std::string& member, const std::string* text) {
+  if (member != "position" && member != "euler")
+    return {Cat(kTransform, " has no field '", member, "' (position, euler)")};
+  platform::Transform& transform = object.Transform();
+  const ValueType& type = ValueTypeOf<Vector3>();
+  Vector3 value = member == "position" ? transform.Position() : transform.EulerAngles();
+  if (text) {
+    std::string error;
+    if (!ValueOps::FromText(type, &value, *text, error)) return {Cat(kTransform, ".", member, ": ", error)};
+    if (member == "position")
+      transform.SetPosition(value);
+    else
+      transform.SetEulerAngles(value);
+  }
+  return {Cat(kTransform, ".", member, " = ", ValueOps::ToText(type, &value))};
 }
 
 }  // namespace
@@ -201,6 +263,10 @@ std::vector<std::string> DevConsole::Run(const std::vector<std::string>& words) 
                                    : "call <object> <Type>.<method> [arguments...]");
     Target target = Resolve(world_, words[1], words[2]);
     if (!target.error.empty()) return {target.error};
+    if (!target.component) {
+      if (verb == "call") return {Cat(kTransform, " has no callable methods")};
+      return TransformMember(*target.object, target.member, verb == "set" ? &words[3] : nullptr);
+    }
     const TypeRecord& type = target.component->Type();
     if (verb == "call") {
       const MethodInfo* method = type.FindMethod(target.member);

@@ -9,6 +9,8 @@
 //   call <object> <Type>.<method> [arguments...]
 //   wait <seconds> | waitframes <count>  later commands wait
 //   load <level> | echo <text> | quit | help
+// <object> is a name, or name[Type.field=value] for the first object of that name whose field reads
+// value; the pseudo type Transform has the world-space members position and euler (degrees).
 // Names with spaces go in double quotes; commands are separated by ';' or new lines.
 #include <deque>
 #include <filesystem>
