@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/content/LevelLoader.h"
 #include "platform/core/Log.h"
@@ -162,6 +163,8 @@ struct NetworkSession::Impl : NetResolver {
   // Both
   uint32_t nextNetId = 1;
   std::unordered_map<uint32_t, NetIdentity*> objects;
+  // A client's spawned objects it destroyed itself: what the host still sends them is expected.
+  std::unordered_set<uint32_t> destroyedHere;
   std::vector<Ref<NetIdentity>> dirty;
   std::unordered_map<uint32_t, std::string> spawnables;  // name hash -> template name
   std::unordered_map<uint16_t, HostHandlerEntry> hostHandlers;
@@ -807,7 +810,10 @@ struct NetworkSession::Impl : NetResolver {
         NetId id;
         if (!reader.ReadNetId(id) || !reader.AtEnd()) return Malformed(from, "bad destroy");
         auto it = objects.find(id.value);
-        if (it == objects.end()) return;  // destroyed here already
+        if (it == objects.end()) {
+          destroyedHere.erase(id.value);
+          return;
+        }
         NetIdentity* identity = it->second;
         objects.erase(it);
         world.Destroy(identity->Object());
@@ -859,6 +865,7 @@ struct NetworkSession::Impl : NetResolver {
     NetId netId;
     if (!reader.ReadPackedUInt32(id) || !reader.ReadNetId(netId)) return Malformed(from, Why(reader));
     auto it = objects.find(netId.value);
+    if (it == objects.end() && destroyedHere.contains(netId.value)) return;
     if (it == objects.end())
       return Dropped(from, Cat("Call ", static_cast<int32_t>(id), " for unknown object ", netId.value));
     NetComponent* target = nullptr;
@@ -953,6 +960,7 @@ struct NetworkSession::Impl : NetResolver {
     if (!reader.ReadNetId(id) || !reader.ReadByte(flags) || !reader.AtEnd())
       return Malformed(from, "bad owner message");
     auto it = objects.find(id.value);
+    if (it == objects.end() && destroyedHere.contains(id.value)) return;
     if (it == objects.end()) return Dropped(from, Cat("Owner change of unknown object ", id.value));
     NetIdentity& identity = *it->second;
     uint8_t roles = kRoleClient;
@@ -970,6 +978,7 @@ struct NetworkSession::Impl : NetResolver {
     NetId id;
     if (!reader.ReadNetId(id)) return Malformed(from, Why(reader));
     auto it = objects.find(id.value);
+    if (it == objects.end() && destroyedHere.contains(id.value)) return;
     if (it == objects.end()) return Dropped(from, Cat("Update of unknown object ", id.value));
     NetIdentity& identity = *it->second;
     while (!reader.AtEnd()) {
@@ -1095,6 +1104,7 @@ void NetworkSession::Stop() {
   ++s.generation;
   for (auto& [id, identity] : s.objects) identity->Bind(nullptr);
   s.objects.clear();
+  s.destroyedHere.clear();
   s.dirty.clear();
   s.deferredStarts.clear();
   s.awaitingLevelObjects.clear();
@@ -1442,6 +1452,7 @@ void NetworkSession::IdentityDestroyed(NetIdentity& identity) {
   auto it = s.objects.find(identity.GetNetId().value);
   if (it == s.objects.end() || it->second != &identity) return;
   s.objects.erase(it);
+  if (!s.IsHost()) s.destroyedHere.insert(identity.GetNetId().value);
   if (!s.IsHost() || identity.HostOnly) return;
   s.frame.Clear();
   BeginFrame(s.frame, NetMessageType::Destroy);

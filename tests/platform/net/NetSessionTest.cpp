@@ -520,6 +520,27 @@ TEST_P(NetSession, EachConnectionGetsAPlayerAndTheHostCanReplaceIt) {
   EXPECT_EQ(TestSession::Find(host, oldId)->OwnerConnection(), platform::net::kNoConnection);
   EXPECT_EQ(hostSession.PlayerObject(connection), replacement);
   EXPECT_FALSE(TestSession::Find<NetTestPlayer>(session.Client(0), IdOf(replacement))->IsLocalPlayer());
+
+  // A client that dropped its player object itself hears the hand-over quietly.
+  World& first = session.Client(0);
+  const NetId droppedId = IdOf(TestSession::LocalPlayer(first));
+  const ConnectionId firstConnection = TestSession::Find(host, droppedId)->OwnerConnection();
+  {
+    WorldScope scope(first);
+    first.Destroy(*TestSession::LocalPlayer(first));
+  }
+  session.Step(1);
+  SceneObject* next;
+  {
+    WorldScope scope(host);
+    next = host.Instantiate("net/player", Vector3(), Quaternion::Identity());
+    ASSERT_TRUE(hostSession.ReplacePlayerForConnection(firstConnection, *next));
+  }
+  ASSERT_TRUE(session.StepUntil([&] {
+    SceneObject* local = TestSession::LocalPlayer(first);
+    return local && IdOf(local) == IdOf(next);
+  }));
+  EXPECT_FALSE(first.Logs().Contains("unknown object")) << "object " << droppedId.value;
 }
 
 TEST_P(NetSession, HostOnlyObjectsNeverReachClients) {
