@@ -230,6 +230,7 @@ void DamageManager::CmdRespawn(uint8_t team, int32_t spawner) {
 }
 
 void DamageManager::RpcODead(int32_t killer, int32_t me, const std::string& killtype) {
+  platform::Log::Info(platform::Cat(Object().Name(), " ", me, " was killed by ", killer, " (", killtype, ")"));
   OnThisThingDead();
   OnKilled(killer, me, killtype);
   if (DestroyOnDead) Object().OwnerWorld().Destroy(Object(), kDestroyAfterDeathSeconds);

@@ -2,6 +2,7 @@
 // through the developer console on their standard input.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -37,6 +38,15 @@ struct Fighter {
     process->Send(command);
     return process->WaitFor(std::regex("(" + answer + ")"), seconds, from).value_or("");
   }
+
+  // Asks again, a moment apart, until the answer contains `expected`; whether it did.
+  bool AskUntil(const std::string& command, const std::string& answer, const std::string& expected) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (Ask(command, answer).find(expected) != std::string::npos) return true;
+      Pause();
+    }
+    return false;
+  }
 };
 
 struct Match {
@@ -55,13 +65,8 @@ void StartMatch(Match& match) {
   match.first = std::make_unique<Fighter>(std::vector<std::string>{"--join", "127.0.0.1:" + *port});
   match.second = std::make_unique<Fighter>(std::vector<std::string>{"--join", "127.0.0.1:" + *port});
   ASSERT_TRUE(match.host->process->WaitForCount("Spawn player ", 3, 60)) << match.host->process->Output();
-  for (Fighter* peer : match.Everyone()) {
-    bool three = false;
-    for (int attempt = 0; attempt < 50 && !three; ++attempt)
-      three = peer->Ask("list Head", R"(\d+ object\(s\))").find("3 object(s)") != std::string::npos ||
-              (peer->Pause(), false);
-    ASSERT_TRUE(three) << peer->process->Output();
-  }
+  for (Fighter* peer : match.Everyone())
+    ASSERT_TRUE(peer->AskUntil("list Head", R"(\d+ object\(s\))", "3 object(s)")) << peer->process->Output();
 }
 
 void EndMatch(Match& match) {
@@ -103,22 +108,70 @@ TEST(FightEndToEnd, ALethalHitShowsTheBodyEverywhereAndTheOwnerRespawns) {
                                           "Farmer [A-Za-z]+\\.ApplyDamage|ApplyDamage: [^\n]*");
   ASSERT_EQ(hit.rfind("Farmer ", 0), 0u) << match.host->process->Output();
   for (Fighter* peer : match.Everyone()) {
-    bool dead = false;
-    for (int attempt = 0; attempt < 50 && !dead; ++attempt)
-      dead =
-          peer->Ask("list FarmerDeadBody", R"(\d+ object\(s\))").find("1 object(s)") != std::string::npos ||
-          (peer->Pause(), false);
-    EXPECT_TRUE(dead) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
     EXPECT_EQ(peer->Ask("get Farmer DamageManager.HP", "HP = \\d+"), "HP = 0") << peer->process->Output();
   }
   match.host->Ask("call Farmer DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
   EXPECT_TRUE(match.host->process->WaitForCount("RPC respawn", 1, 10)) << match.host->process->Output();
-  for (Fighter* peer : match.Everyone()) {
-    bool alive = false;
-    for (int attempt = 0; attempt < 50 && !alive; ++attempt)
-      alive = peer->Ask("get Farmer DamageManager.HP", "HP = \\d+") == "HP = 100" || (peer->Pause(), false);
-    EXPECT_TRUE(alive) << peer->process->Output();
+  for (Fighter* peer : match.Everyone())
+    EXPECT_TRUE(peer->AskUntil("get Farmer DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
+  EndMatch(match);
+}
+
+// The value a `get` prints after " = ".
+std::string Value(const std::string& answer) {
+  const size_t equals = answer.find(" = ");
+  return equals == std::string::npos ? "" : answer.substr(equals + 3);
+}
+
+// A client walks up behind another client's character and swings at it until it dies; every peer
+// shows the death and the body, and the victim's own respawn brings it back everywhere.
+TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
+  ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
+  Match match;
+  StartMatch(match);
+  if (HasFatalFailure()) return;
+  const std::string mine = "get Game GameManager.PlayerNetID";
+  const std::string attackerId = Value(match.first->Ask(mine, "PlayerNetID = -?\\d+"));
+  const std::string victimId = Value(match.second->Ask(mine, "PlayerNetID = -?\\d+"));
+  ASSERT_NE(attackerId, "") << match.first->process->Output();
+  ASSERT_NE(victimId, "") << match.second->process->Output();
+  ASSERT_NE(attackerId, victimId);
+  const std::string attacker = "\"Farmer[DamageManager.NetID=" + attackerId + "]\"";
+  const std::string victim = "\"Farmer[DamageManager.NetID=" + victimId + "]\"";
+
+  // One metre behind the victim as the host has it, facing it along +z.
+  const std::string at = Value(match.host->Ask("get " + victim + " Transform.position", "position = [^\n]*"));
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(at.c_str(), "(%f, %f, %f)", &x, &y, &z), 3) << at;
+  char behind[96];
+  std::snprintf(behind, sizeof behind, "%.3f,%.3f,%.3f", x, y, z - 1);
+  match.first->Ask("set " + attacker + " Transform.euler 0,0,0", "euler = [^\n]*");
+  match.first->Ask("set " + attacker + " Transform.position " + behind, "position = [^\n]*");
+  char near[32];
+  std::snprintf(near, sizeof near, "%.1f)", z - 1);
+  EXPECT_TRUE(match.host->AskUntil("get " + attacker + " Transform.position", "position = [^\n]*", near))
+      << match.host->process->Output();
+
+  // 20 a swing: the fifth kills.
+  for (const char* hp : {"HP = 80", "HP = 60", "HP = 40", "HP = 20", "HP = 0"}) {
+    match.first->Ask("call " + attacker + " CharacterSystem.DoDamage", "DoDamage[^\n]*");
+    EXPECT_TRUE(match.host->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", hp))
+        << match.host->process->Output();
   }
+  for (Fighter* peer : match.Everyone()) {
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.LastHitByID", "LastHitByID = -?\\d+",
+                               "= " + attackerId))
+        << peer->process->Output();
+    EXPECT_TRUE(peer->process->WaitForCount("Farmer " + victimId + " was killed by " + attackerId, 1, 10))
+        << peer->process->Output();
+  }
+
+  match.second->Ask("call " + victim + " DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
+  EXPECT_TRUE(match.second->process->WaitForCount("RPC respawn", 1, 10)) << match.second->process->Output();
+  for (Fighter* peer : match.Everyone())
+    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
   EndMatch(match);
 }
 
