@@ -50,13 +50,18 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
   btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper* wrap0, int, int index0,
                            const btCollisionObjectWrapper* wrap1, int, int index1) override {
     const btScalar depth = -point.getDistance();
-    if (depth <= deepest) return 0;
+    if (depth <= kOverlap) return 0;
     const bool selfFirst = wrap0->getCollisionObject() == &self;
     int tree = -1;
     const detail::ColliderRecord* other =
         scene.Resolve(selfFirst ? wrap1->getCollisionObject() : wrap0->getCollisionObject(),
                       selfFirst ? index1 : index0, tree);
     if (!other || !accept(*other)) return 0;
+    if (other->collider->IsController()) {
+      if (depth > kOverlap) controllers.push_back(static_cast<CharacterController*>(other->collider));
+      return 0;
+    }
+    if (depth <= deepest) return 0;
     deepest = depth;
     // The normal points from the second object toward the first.
     push = selfFirst ? point.m_normalWorldOnB : -point.m_normalWorldOnB;
@@ -65,8 +70,10 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
   const detail::BulletScene& scene;
   const btCollisionObject& self;
   const std::function<bool(const detail::ColliderRecord&)>& accept;
-  btScalar deepest = 1e-4f;
+  static constexpr btScalar kOverlap = 1e-4f;
+  btScalar deepest = kOverlap;
   btVector3 push{0, 0, 0};
+  std::vector<CharacterController*> controllers;  // overlapped, not pushed out of
 };
 
 }  // namespace
@@ -108,9 +115,15 @@ std::function<bool(const detail::ColliderRecord&)> CharacterController::SolidFil
   const detail::BulletScene& scene = PhysicsWorld::Of(Object().OwnerWorld()).Scene();
   const platform::Transform* owner = &Transform();
   const int layer = Object().Layer();
-  return [&scene, owner, layer](const detail::ColliderRecord& record) {
-    return !record.trigger && scene.LayersCollide(layer, record.collider->Object().Layer()) &&
-           !record.collider->Transform().IsChildOf(*owner);
+  const auto* passThrough = &passThrough_;
+  return [&scene, owner, layer, passThrough](const detail::ColliderRecord& record) {
+    if (record.trigger || !scene.LayersCollide(layer, record.collider->Object().Layer()) ||
+        record.collider->Transform().IsChildOf(*owner))
+      return false;
+    if (!record.collider->IsController()) return true;
+    for (const auto& other : *passThrough)
+      if (other.Get() == record.collider) return false;
+    return true;
   };
 }
 
@@ -259,12 +272,25 @@ void CharacterController::Depenetrate() {
   for (int i = 0; i < 4; ++i) {
     Penetrations found(scene, *record.object, accept);
     scene.Dynamics().contactTest(record.object.get(), found);
+    for (CharacterController* other : found.controllers)
+      if (std::none_of(passThrough_.begin(), passThrough_.end(), [other](const auto& p) { return p.Get() == other; }))
+        passThrough_.emplace_back(other);
     if (found.push.isZero()) break;
     center += detail::FromBullet(found.push) * (found.deepest + 0.001f);
     record.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::ToBullet(center)));
     scene.Dynamics().updateSingleAabb(record.object.get());
   }
   Place(center);
+}
+
+bool CharacterController::Overlaps(const CharacterController& other) const {
+  // Both are upright capsules: the distance of their axis segments against the radii.
+  const Vector3 a = WorldCenter(), b = other.WorldCenter();
+  const float reach = ClampedRadius(Radius) + ClampedRadius(other.Radius);
+  const float axes = 0.5f * (CylinderLength(Height, Radius) + CylinderLength(other.Height, other.Radius));
+  const float gap = std::max(std::abs(a.y - b.y) - axes, 0.0f);
+  const float across = Vector3(a.x - b.x, 0, a.z - b.z).Magnitude();
+  return across * across + gap * gap < reach * reach;
 }
 
 CollisionFlags CharacterController::Move(const Vector3& offset) {
@@ -275,6 +301,9 @@ CollisionFlags CharacterController::Move(const Vector3& offset) {
   }
   PhysicsWorld::Of(Object().OwnerWorld()).Scene().CatchUp();  // see what moved, and where we were put
   RefreshCapsule();
+  std::erase_if(passThrough_, [this](const Ref<CharacterController>& other) {
+    return !other || other.Get() == this || !Overlaps(*other);
+  });
   if (checkPenetration_) Depenetrate();
 
   const Vector3 start = WorldCenter();

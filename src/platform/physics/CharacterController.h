@@ -5,7 +5,9 @@
 // SkinWidth away from surfaces. Every contact of a move reaches OnControllerHit on the components of
 // its own object after the move (for the ground below, the normal is the ground surface's, so the
 // rounded edge of a step reads as the step's top). It is also a collider: rays hit it and triggers report it.
-// Rigid bodies collide with it but it does not push them. Height, Radius and Center may change at run time
+// Rigid bodies collide with it but it does not push them. Two characters that overlap (spawned on
+// one spot) do not push each other apart, which would make their owners chase each other over the
+// network; each walks out freely, and they block each other again once apart. Height, Radius and Center may change at run time
 // (they apply at the next Move); the capsule ignores the object's rotation and scale.
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "platform/physics/Collider.h"
 #include "platform/physics/ControllerHit.h"
+#include "platform/scene/Ref.h"
 
 namespace platform {
 
@@ -67,6 +70,7 @@ class CharacterController : public Collider {
                           std::vector<ControllerHit>& hits, Vector3& groundNormal);
   Vector3 SurfaceBelow(const Vector3& contact, const Vector3& contactNormal, const Vector3& center) const;
   void Depenetrate();
+  bool Overlaps(const CharacterController& other) const;
   void Place(const Vector3& shapeCenter);
 
   Vector3 velocity_;
@@ -75,6 +79,7 @@ class CharacterController : public Collider {
   bool checkPenetration_ = true;
   float walkableContactLimit_ = 0;  // world height above which side contacts are never ground
   float groundContactY_ = 0;        // highest ground contact of the move's down pass
+  std::vector<Ref<CharacterController>> passThrough_;  // overlapping characters it walks out of
 };
 
 }  // namespace platform

@@ -159,6 +159,25 @@ TEST_F(PhysicsCharacter, ContactsReportTheFloorNormalWhenMovingDown) {
   EXPECT_LT(journal->hitNormals.back().x, 0) << "the ramp rises toward +x";
 }
 
+// Two characters on one spot: neither is pushed by the other, each walks out, and once apart they
+// block each other again.
+TEST_F(PhysicsCharacter, OverlappingCharactersWalkOutOfEachOtherAndThenBlock) {
+  auto& first = AddWalker({0, 0.1f, 0});
+  auto& second = AddWalker({0.2f, 0.1f, 0});
+  first.Move({0, -1, 0});
+  second.Move({0, -1, 0});
+  EXPECT_NEAR(first.Transform().Position().x, 0, 1e-4f) << "pushed out of the other";
+  EXPECT_NEAR(second.Transform().Position().x, 0.2f, 1e-4f) << "pushed out of the other";
+
+  Walk(first, {-1, 0, 0}, 10);
+  Walk(second, {1, 0, 0}, 10);
+  EXPECT_NEAR(first.Transform().Position().x, -1, 1e-3f);
+  EXPECT_NEAR(second.Transform().Position().x, 1.2f, 1e-3f);
+
+  Walk(first, {1, 0, 0}, 50);
+  EXPECT_LT(first.Transform().Position().x, 1.2f - 2 * first.Radius + 1e-3f) << "walked into the other";
+}
+
 TEST_F(PhysicsCharacter, RaysHitTheCapsuleWhichFollowsSizeChangesAndTeleports) {
   auto& walker = AddWalker({0, 0, 0});
   world.Step(0.02f);  // the centre set after adding applies at the next step (or Move)
