@@ -99,7 +99,7 @@ SceneObject* ContentLibrary::Find(std::string_view name) {
   nlohmann::json description;
   std::vector<ContentError> errors;
   if (ContentReader::ReadJson(file, description, errors)) {
-    ContentReader reader(world_, file, true);
+    ContentReader reader(world_, file, ContentReader::Output::Prototypes);
     SceneObject* root = reader.Build(description, nullptr, "");
     if (root) {
       reader.ResolveReferences({root}, false);
@@ -120,7 +120,7 @@ std::vector<ContentError> ContentLibrary::CheckAll() {
     const std::string file = TemplateFile(name).string();
     nlohmann::json description;
     if (!ContentReader::ReadJson(file, description, errors)) continue;
-    ContentReader reader(world_, file, true);
+    ContentReader reader(world_, file, ContentReader::Output::Prototypes);
     if (SceneObject* root = reader.Build(description, nullptr, "")) reader.ResolveReferences({root}, false);
     errors.insert(errors.end(), reader.Errors().begin(), reader.Errors().end());
   }
@@ -128,7 +128,7 @@ std::vector<ContentError> ContentLibrary::CheckAll() {
     const std::string file = LevelFile(name).string();
     nlohmann::json level;
     if (!ContentReader::ReadJson(file, level, errors)) continue;
-    ContentReader reader(world_, file, true);
+    ContentReader reader(world_, file, ContentReader::Output::LevelCheck);
     if (!level.is_object()) {
       reader.AddError("", "a level must be a JSON object");
     } else {

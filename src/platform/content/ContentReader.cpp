@@ -66,8 +66,8 @@ const char* AssetKey(AssetKind kind) {
 
 }  // namespace
 
-ContentReader::ContentReader(World& world, std::string file, bool prototypes)
-    : world_(world), file_(std::move(file)), prototypes_(prototypes) {}
+ContentReader::ContentReader(World& world, std::string file, Output output)
+    : world_(world), file_(std::move(file)), output_(output) {}
 
 ContentReader::~ContentReader() = default;
 
@@ -111,14 +111,27 @@ SceneObject* ContentReader::Build(const json& description, Transform* parent, co
     else
       AddError(path + "/name", "must be a text");
   }
-  SceneObject& object = prototypes_ ? world_.CreatePrototype(name) : world_.CreateObject(name);
-  if (parent) object.Transform().SetParent(parent, false);
+  SceneObject* instance = nullptr;
+  if (auto it = description.find("template"); it != description.end()) {
+    SceneObject* source = it->is_string() ? world_.Content().Find(it->get<std::string>()) : nullptr;
+    if (output_ == Output::Prototypes)
+      AddError(path + "/template", "only a level places templates");
+    else if (!source)
+      AddError(path + "/template", it->is_string() ? "unknown template '" + it->get<std::string>() + "'" : "must be a text");
+    else if (output_ == Output::Scene)
+      instance = &world_.CloneUnstarted(*source, parent);
+    if (instance && description.contains("name")) instance->SetName(name);
+  }
+  SceneObject& object = instance                      ? *instance
+                        : output_ == Output::Scene ? world_.CreateObject(name)
+                                                   : world_.CreatePrototype(name);
+  if (parent && !instance) object.Transform().SetParent(parent, false);
 
   for (auto it = description.begin(); it != description.end(); ++it) {
     const std::string& key = it.key();
     const json& value = it.value();
     const std::string here = path + "/" + key;
-    if (key == "name" || key == "components" || key == "children") continue;
+    if (key == "name" || key == "template" || key == "components" || key == "children") continue;
     if (key == "tag") {
       if (value.is_string())
         object.SetTag(value.get<std::string>());

@@ -2,6 +2,8 @@
 // Builds scene objects (or prototypes) from the JSON object format:
 //   {name, tag, layer, active, transform: {position, rotation, scale},
 //    components: [{type, enabled, <field>: value, ...}], children: [...]}
+// In a level, {template: "<group>/<name>", ...} places a copy of that template; the other keys then
+// rename, place or extend the copy.
 // Reference fields are resolved after the whole file is built: {"path": "Body/Head", "component": "T"}
 // points inside the same template (or, in a level, starts with a root object's name).
 #include <nlohmann/json_fwd.hpp>
@@ -19,7 +21,12 @@ struct ValueType;
 
 class ContentReader {
  public:
-  ContentReader(World& world, std::string file, bool prototypes);
+  enum class Output {
+    Prototypes,   // a template's tree, outside the scene
+    Scene,        // a level's objects
+    LevelCheck,   // a level's objects as prototypes, only to find its problems
+  };
+  ContentReader(World& world, std::string file, Output output);
   ~ContentReader();
 
   SceneObject* Build(const nlohmann::json& description, Transform* parent, const std::string& jsonPath);
@@ -39,7 +46,7 @@ class ContentReader {
 
   World& world_;
   std::string file_;
-  bool prototypes_;
+  Output output_;
   std::vector<ContentError> errors_;
   std::vector<PendingReference> pending_;
 };

@@ -80,7 +80,7 @@ bool LevelLoader::Build(const std::string& name, const nlohmann::json& level) {
   world_.DestroyLevelObjects();
 
   const std::string file = world_.Content().LevelFile(name).string();
-  ContentReader reader(world_, file, false);
+  ContentReader reader(world_, file, ContentReader::Output::Scene);
   auto settings = level.find("settings");
   *settings_ = settings != level.end() && settings->is_object() ? *settings : nlohmann::json::object();
   std::vector<SceneObject*> roots;

@@ -271,8 +271,7 @@ SceneObject& World::CloneTree(const SceneObject& source, platform::Transform* pa
   return copy;
 }
 
-SceneObject& World::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
-                                platform::Transform* parent) {
+SceneObject& World::CloneUnstarted(const SceneObject& source, platform::Transform* parent) {
   ScopeGuard scope(*this);
   RemapTable table;
   std::vector<Component*> cloned;
@@ -281,6 +280,13 @@ SceneObject& World::Instantiate(const SceneObject& source, const Vector3& positi
   for (Component* c : cloned)
     for (const FieldInfo& field : c->Type().Fields())
       if (ValueOps::HasReferences(*field.type)) ValueOps::Remap(*field.type, field.Address(static_cast<void*>(c)), table);
+  return root;
+}
+
+SceneObject& World::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+                                platform::Transform* parent) {
+  ScopeGuard scope(*this);
+  SceneObject& root = CloneUnstarted(source, parent);
   root.Transform().SetPositionAndRotation(position, rotation);
   RunCreationHooks({&root});
   return root;

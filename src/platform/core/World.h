@@ -72,6 +72,9 @@ class World {
                            platform::Transform* parent = nullptr);
   SceneObject& Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                            platform::Transform* parent = nullptr);
+  // The same clone at the source's pose with its creation hooks not yet run: for a level load,
+  // which runs them for the whole level at once.
+  SceneObject& CloneUnstarted(const SceneObject& source, platform::Transform* parent);
   // Deferred to the end of the frame (or `delay` seconds later); repeated requests keep the earliest.
   void Destroy(SceneObject& object, float delay = 0);
   void Destroy(Component& component);

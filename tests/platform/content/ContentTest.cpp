@@ -73,7 +73,8 @@ TEST(Content, BrokenContentIsReportedWithFileAndPathAndNeverCrashes) {
     "children": [{"name": "Child", "transform": {"position": [1, 2]}}]
   })");
   content.Write("templates/bad/notjson.json", "{ \"name\": ");
-  content.Write("levels/bad_level.json", R"({"objects": [{"components": 5}], "extra": true})");
+  content.Write("levels/bad_level.json",
+                R"({"objects": [{"components": 5}, {"template": "bad/none"}], "extra": true})");
   testing_support::TestWorld world(content.Path());
   auto errors = world.Content().CheckAll();
 
@@ -93,6 +94,7 @@ TEST(Content, BrokenContentIsReportedWithFileAndPathAndNeverCrashes) {
       broken + ": /components/1/Partner: reference 'Nowhere' points at no object in this file",
       level + ": /extra: unknown key",
       level + ": /objects/0/components: must be an array",
+      level + ": /objects/1/template: unknown template 'bad/none'",
   };
   for (const auto& line : expected)
     EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << "missing: " << line;
@@ -161,6 +163,7 @@ class TestHubFiller : public Component {
   QUELLAN_COMPONENT(TestHubFiller, Component)
   static void Describe(TypeInfo<TestHubFiller>& t) { t.CreatedEarly(); }
   bool sawUncreatedManager = false;
+  int creations = 0;
   void OnCreate() override;
 };
 
@@ -176,6 +179,7 @@ class TestManager : public Component {
 void TestHubFiller::OnCreate() {
   auto* manager = World::Current().FindFirst<TestManager>();
   sawUncreatedManager = manager && !manager->created;
+  ++creations;
 }
 
 }  // namespace
@@ -183,14 +187,22 @@ QUELLAN_REGISTER(TestHubFiller)
 QUELLAN_REGISTER(TestManager)
 namespace {
 
+// The hub filler comes from a template placed in the level, so it also shows a placed template
+// taking part in the level's creation order, once, under the level's name and pose.
 TEST(Levels, EarlyTypesAreCreatedFirstAndEveryCreationPrecedesFirstRuns) {
   testing_support::TempDirectory content;
+  content.Write("templates/managers/hub.json", R"({"name": "HubTemplate", "components": [{"type": "TestHubFiller"}]})");
   content.Write("levels/hub.json", R"({"objects": [
     {"name": "Manager", "components": [{"type": "TestManager"}]},
-    {"name": "Hub", "components": [{"type": "TestHubFiller"}]}]})");
+    {"template": "managers/hub", "name": "Hub", "transform": {"position": [1, 2, 3]}}]})");
   testing_support::TestWorld world(content.Path());
   ASSERT_TRUE(world.Levels().LoadNow("hub"));
-  EXPECT_TRUE(world.FindFirst<TestHubFiller>()->sawUncreatedManager);
+  auto* filler = world.FindFirst<TestHubFiller>();
+  ASSERT_NE(filler, nullptr);
+  EXPECT_TRUE(filler->sawUncreatedManager);
+  EXPECT_EQ(filler->creations, 1);
+  EXPECT_EQ(filler->Object().Name(), "Hub");
+  EXPECT_EQ(filler->Object().Transform().Position(), Vector3(1, 2, 3));
   world.Step(0.02f);
   EXPECT_TRUE(world.FindFirst<TestManager>()->firstRunSawFiller);
 }
