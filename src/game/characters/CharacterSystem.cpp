@@ -7,6 +7,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
+#include "game/items/ItemManager.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/core/Clock.h"
@@ -332,9 +333,15 @@ void CharacterSystem::BodyAttack(platform::Vector3 origin) {
   doDamage(origin, Transform().Forward(), 1, 0, 1, Damage, DamageLength, Penetrate, NetID.Get(), Team.Get());
 }
 
-void CharacterSystem::ResolveAndDamage(platform::Vector3, platform::Vector3, int32_t, uint8_t) {
-  // Weapon numbers come from the item database's first-person view of the item; until that
-  // database is in the hub no index resolves, and a request that does not resolve does nothing.
+void CharacterSystem::ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid,
+                                       uint8_t seed) {
+  // Every peer reads the same view template, so the pattern depends only on it and the seed.
+  const ItemManager* items = Quellan::Of(Object().OwnerWorld()).itemManager.Get();
+  const auto* view = items ? dynamic_cast<const ItemManager::ViewLink*>(items->GetFPSitem(itemid)) : nullptr;
+  const std::optional<ShotNumbers> shot = view ? view->Shot() : std::nullopt;
+  if (!shot) return;
+  doDamage(origin, direction, shot->bulletNum, shot->spread, seed, shot->damage, shot->distance,
+           shot->maxPenetrate, NetID.Get(), Team.Get());
 }
 
 void CharacterSystem::PlayRandom(const std::vector<platform::SoundAsset>& clips) {

@@ -2,7 +2,7 @@
 // The hub: one entry per manager of the running peer, refilled by each level's QuellanManager, plus
 // the application version text and the session's network object. One hub per World, so a test can
 // run a host and clients side by side. Entries may be empty: callers test them.
-// Entries for the AI registry, the item database, the crafting manager, the save store and the HUD
+// Entries for the AI registry, the crafting manager, the save store and the HUD
 // join when those managers exist.
 #include <string>
 
@@ -20,6 +20,7 @@ class GameManager;
 class CharacterManager;
 class PlayerManager;
 class LevelManager;
+class ItemManager;
 class NetworkSyncObject;
 
 class Quellan : public platform::WorldService {
@@ -34,6 +35,7 @@ class Quellan : public platform::WorldService {
   platform::Ref<GameNetwork> gameNetwork;
   platform::Ref<GameManager> gameManager;
   platform::Ref<CharacterManager> characterManager;
+  platform::Ref<ItemManager> itemManager;
   platform::Ref<PlayerManager> playerManager;
   platform::Ref<LevelManager> levelManager;
   std::string GameKeyVersion;

@@ -5,6 +5,7 @@
 #include "game/core/LevelManager.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
+#include "game/items/ItemManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/persistence/CharacterManager.h"
 #include "platform/core/World.h"
@@ -34,6 +35,7 @@ void QuellanManager::OnCreate() {
   hub.gameNetwork = FirstLive<GameNetwork>(world);
   hub.gameManager = FirstLive<GameManager>(world);
   hub.characterManager = FirstLive<CharacterManager>(world);
+  hub.itemManager = FirstLive<ItemManager>(world);
   hub.playerManager = FirstLive<PlayerManager>(world);
   hub.levelManager = FirstLive<LevelManager>(world);
   hub.GameKeyVersion = ApplicationVersion();

@@ -59,12 +59,6 @@ void ItemManager::Describe(platform::TypeInfo<ItemManager>& t) {
   t.CreatedEarly();
 }
 
-ItemManager* ItemManager::Find(const platform::World& world) {
-  for (ItemManager* manager : world.FindAll<ItemManager>())
-    if (!manager->IsDestroying() && !manager->Object().IsDestroying()) return manager;
-  return nullptr;
-}
-
 platform::SceneObject* ItemManager::Prototype(const platform::TemplateRef& ref) const {
   return ref.Empty() ? nullptr : Object().OwnerWorld().Content().Find(ref.Name());
 }

@@ -5,6 +5,7 @@
 // that id, and registers the templates the host may spawn. Lookups scan from index 0 and the first
 // match wins; texts compare exactly. Nothing here copies a record: inventories keep the catalogue's.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -25,6 +26,15 @@ namespace quellan {
 
 class ItemData;
 
+// The numbers every peer casts a firearm's shot with, read from its first-person view.
+struct ShotNumbers {
+  uint8_t bulletNum = 1;
+  uint8_t spread = 20;  // thousandths of a unit per axis
+  uint8_t damage = 10;
+  float distance = 100;
+  uint8_t maxPenetrate = 1;
+};
+
 class ItemManager : public platform::Component {
   QUELLAN_COMPONENT(ItemManager, platform::Component)
   static void Describe(platform::TypeInfo<ItemManager>& t);
@@ -40,6 +50,8 @@ class ItemManager : public platform::Component {
     virtual platform::TemplateRef PlacedObject() const { return {}; }
     // The thrown-object template of a throwing view; empty for other views.
     virtual platform::TemplateRef ThrownObject() const { return {}; }
+    // What one shot of a firing view casts; none for other views.
+    virtual std::optional<ShotNumbers> Shot() const { return std::nullopt; }
   };
   // The one-shot local spawner a placed-object template carries.
   class SpawnLink {
@@ -49,9 +61,6 @@ class ItemManager : public platform::Component {
     // The object it creates.
     virtual platform::TemplateRef SpawnedObject() const = 0;
   };
-
-  // The scene's item database, null when the scene has none.
-  static ItemManager* Find(const platform::World& world);
 
   std::vector<platform::TemplateRef> ItemsList;
   std::string Suffix = "KV";

@@ -221,6 +221,28 @@ TEST_F(CharacterNet, TheHostPeerRunsEachRelayedAttackOnce) {
   for (platform::World* peer : session_->Peers()) EXPECT_EQ(On(*peer, zombie).HP.Get(), 28) << Label(peer);
 }
 
+TEST_F(CharacterNet, AShotByItemIndexCastsTheViewsNumbersWithTheSeedOnEveryPeer) {
+  ASSERT_TRUE(session_->EveryoneHasAPlayer());
+  const platform::net::NetId zombie = SpawnZombie();
+  platform::World& shooter = session_->Client(0);
+  const platform::net::NetId id = OwnPlayer(shooter);
+  for (platform::World* peer : session_->Peers())
+    On(*peer, id).Object().Get<character_testing::CountingHitFinder>()->TargetName =
+        On(*peer, zombie).Object().Name();
+  {
+    platform::WorldScope scope(shooter);
+    On(shooter, id).DoDamageByItemIndex({}, {0, 0, 1}, 0, 77);
+    On(shooter, id).DoDamageByItemIndex({}, {0, 0, 1}, 5, 78);  // no such item: nothing is cast
+  }
+  session_->Step(10);
+  for (platform::World* peer : session_->Peers()) {
+    const auto* finder = On(*peer, id).Object().Get<character_testing::CountingHitFinder>();
+    EXPECT_EQ(finder->casts, 1) << Label(peer);
+    EXPECT_EQ(finder->lastSeed, 77) << Label(peer);
+    EXPECT_EQ(On(*peer, zombie).HP.Get(), 18) << Label(peer);
+  }
+}
+
 TEST_F(CharacterNet, HostRefusesForgedRequests) {
   ASSERT_TRUE(session_->EveryoneHasAPlayer());
   platform::World& client = session_->Client(0);

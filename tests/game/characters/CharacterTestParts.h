@@ -6,6 +6,7 @@
 
 #include "game/characters/ArmorSlot.h"
 #include "game/combat/HitFinder.h"
+#include "game/items/ItemManager.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeInfo.h"
 
@@ -21,6 +22,7 @@ class CountingHitFinder : public platform::Component, public quellan::HitFinder 
 
   std::string TargetName;  // the object every cast strikes with "OnHit"; none: nothing is struck
   int casts = 0;
+  uint8_t lastSeed = 0;
 
   bool ShootRay(platform::Vector3 origin, platform::Vector3 direction, uint8_t num, uint8_t spread,
                 uint8_t seed, uint8_t damage, float distance, uint8_t penetrate, int32_t id,
@@ -48,7 +50,22 @@ class TestArmorSlot : public platform::Component, public quellan::ArmorSlot {
   }
 };
 
-// levels/arena.json (hub, player manager, one spawn point at (10, 0, 5)), levels/lobby.json,
+// A firearm's first-person view part with its shot numbers.
+class TestFiringView : public platform::Component, public quellan::ItemManager::ViewLink {
+  QUELLAN_COMPONENT(TestFiringView, platform::Component)
+  static void Describe(platform::TypeInfo<TestFiringView>& t);
+
+  uint8_t Damage = 10;
+  void LinkItem(int32_t, const std::string&) override {}
+  std::optional<quellan::ShotNumbers> Shot() const override {
+    quellan::ShotNumbers shot;
+    shot.damage = Damage;
+    return shot;
+  }
+};
+
+// levels/arena.json (hub, player manager, an item database whose one item, KV0, is a rifle whose
+// shots deal 12, one spawn point at (10, 0, 5)), levels/lobby.json,
 // templates/test/player.json (a player character with a counting hit finder),
 // templates/test/zombie.json (a host-driven character with a dead body), templates/test/body.json.
 void WriteArena(const testing_support::TempDirectory& folder);

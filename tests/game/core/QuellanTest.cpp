@@ -9,6 +9,7 @@
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
 #include "game/core/QuellanManager.h"
+#include "game/items/ItemManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/net/PlayersManager.h"
 #include "game/persistence/CharacterManager.h"
@@ -25,10 +26,12 @@ TEST(Quellan, EachFillingReplacesEveryEntryAlsoWithAnEmptyOne) {
   platform::SceneObject& managers = world.CreateObject("Managers");
   auto& game = managers.Add<quellan::GameManager>();
   auto& roster = managers.Add<quellan::CharacterManager>();
+  auto& items = managers.Add<quellan::ItemManager>();
   auto& levels = world.CreateObject("Levels").Add<quellan::LevelManager>();
   world.CreateObject("First hub").Add<quellan::QuellanManager>();
   EXPECT_EQ(hub.gameManager.Get(), &game);
   EXPECT_EQ(hub.characterManager.Get(), &roster);
+  EXPECT_EQ(hub.itemManager.Get(), &items);
   EXPECT_EQ(hub.levelManager.Get(), &levels);
   EXPECT_FALSE(hub.gameNetwork);
   EXPECT_FALSE(hub.playerManager);

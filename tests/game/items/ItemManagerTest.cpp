@@ -145,7 +145,6 @@ TEST(ItemManager, TheCatalogueKeepsItsOrderAndEveryEntryIsASpawnableWorldItem) {
     EXPECT_NE(item->Object().Get<platform::net::NetIdentity>(), nullptr) << item->ItemName;
     EXPECT_TRUE(session.IsSpawnable(items.ItemsList[static_cast<size_t>(i)].Name())) << item->ItemName;
   }
-  EXPECT_EQ(ItemManager::Find(world), &items);
 }
 
 TEST(ItemManager, LookupsMatchWholeCaseSensitiveTextsAndFailQuietly) {
