@@ -168,8 +168,16 @@ TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
   ASSERT_TRUE(attacker && victim);
   const int32_t victimId = victim->Get<quellan::CharacterSystem>()->NetID.Get();
   const int32_t attackerId = attacker->Get<quellan::CharacterSystem>()->NetID.Get();
-  attacker->Transform().SetPositionAndRotation({40, 0, 40}, platform::Quaternion::Identity());
-  victim->Transform().SetPositionAndRotation({40, 0, 41}, platform::Quaternion::Identity());
+  // One metre apart on the hill, the attacker facing the victim.
+  auto groundAt = [&](float x, float z) {
+    platform::WorldScope scope(peers.Host());
+    platform::RaycastHit ground;
+    EXPECT_TRUE(platform::Physics::RayCast({x, 500, z}, {0, -1, 0}, ground));
+    return Vector3(x, ground.point.y, z);
+  };
+  const Vector3 attackerAt = groundAt(40, 40), victimAt = groundAt(40, 41);
+  attacker->Transform().SetPositionAndRotation(attackerAt, platform::Quaternion::Identity());
+  victim->Transform().SetPositionAndRotation(victimAt, platform::Quaternion::Identity());
 
   auto copyOf = [](platform::World& peer, int32_t id) -> quellan::CharacterSystem* {
     for (platform::SceneObject* object : game_testing::GamePeers::Characters(peer))
@@ -181,8 +189,8 @@ TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
   quellan::CharacterSystem* hostAttacker = copyOf(peers.Host(), attackerId);
   ASSERT_TRUE(hostVictim && hostAttacker);
   ASSERT_TRUE(peers.StepUntil([&] {
-    return (hostAttacker->Transform().Position() - Vector3(40, 0, 40)).Magnitude() < 0.05f &&
-           (hostVictim->Transform().Position() - Vector3(40, 0, 41)).Magnitude() < 0.05f;
+    return (hostAttacker->Transform().Position() - attackerAt).Magnitude() < 0.05f &&
+           (hostVictim->Transform().Position() - victimAt).Magnitude() < 0.05f;
   })) << "the host did not follow the owners' moves";
 
   quellan::CharacterSystem& attack = *attacker->Get<quellan::CharacterSystem>();
