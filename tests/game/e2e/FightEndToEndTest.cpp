@@ -2,9 +2,11 @@
 // through the developer console on their standard input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -124,6 +126,45 @@ std::string Value(const std::string& answer) {
   return equals == std::string::npos ? "" : answer.substr(equals + 3);
 }
 
+struct Point {
+  float x = 0, y = 0, z = 0;
+};
+
+// Where the peer has the object.
+std::optional<Point> Where(Fighter& peer, const std::string& object) {
+  const std::string text = Value(peer.Ask("get " + object + " Transform.position", "position = [^\n]*"));
+  Point at;
+  if (std::sscanf(text.c_str(), "(%f, %f, %f)", &at.x, &at.y, &at.z) != 3) return std::nullopt;
+  return at;
+}
+
+// The owner puts its character at `at`, a little above the ground to fall onto it; true once
+// `observer` has it there, landed.
+bool Place(Fighter& owner, Fighter& observer, const std::string& character, Point at) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.3f,%.3f,%.3f", at.x, at.y + 0.5f, at.z);
+  owner.Ask("set " + character + " Transform.position " + text, "position = [^\n]*");
+  std::optional<Point> last;
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    const std::optional<Point> seen = Where(observer, character);
+    if (seen && last && std::abs(seen->x - at.x) < 0.05f && std::abs(seen->z - at.z) < 0.05f &&
+        std::abs(seen->y - last->y) < 0.005f)
+      return true;
+    last = seen;
+    observer.Pause();
+  }
+  return false;
+}
+
+// The first client's attacker one metre behind the victim as the host has it, facing it along +z.
+bool StepBehind(Match& match, const std::string& attacker, const std::string& victim) {
+  std::optional<Point> target = Where(*match.host, victim);
+  if (!target) return false;
+  target->z -= 1;
+  match.first->Ask("set " + attacker + " Transform.euler 0,0,0", "euler = [^\n]*");
+  return Place(*match.first, *match.host, attacker, *target);
+}
+
 // A client walks up behind another client's character and swings at it until it dies; every peer
 // shows the death and the body, and the victim's own respawn brings it back everywhere.
 TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
@@ -140,25 +181,27 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   const std::string attacker = "\"Farmer[DamageManager.NetID=" + attackerId + "]\"";
   const std::string victim = "\"Farmer[DamageManager.NetID=" + victimId + "]\"";
 
-  // One metre behind the victim as the host has it, facing it along +z.
-  const std::string at = Value(match.host->Ask("get " + victim + " Transform.position", "position = [^\n]*"));
-  float x = 0, y = 0, z = 0;
-  ASSERT_EQ(std::sscanf(at.c_str(), "(%f, %f, %f)", &x, &y, &z), 3) << at;
-  char behind[96];
-  std::snprintf(behind, sizeof behind, "%.3f,%.3f,%.3f", x, y, z - 1);
-  match.first->Ask("set " + attacker + " Transform.euler 0,0,0", "euler = [^\n]*");
-  match.first->Ask("set " + attacker + " Transform.position " + behind, "position = [^\n]*");
-  char near[32];
-  std::snprintf(near, sizeof near, "%.1f)", z - 1);
-  EXPECT_TRUE(match.host->AskUntil("get " + attacker + " Transform.position", "position = [^\n]*", near))
-      << match.host->process->Output();
+  // Characters may share a spawn point: the victim steps two metres aside first, where a swing
+  // cannot strike another character on its spot.
+  std::optional<Point> aside = Where(*match.second, victim);
+  ASSERT_TRUE(aside);
+  aside->x += 2;
+  ASSERT_TRUE(Place(*match.second, *match.host, victim, *aside)) << match.host->process->Output();
 
-  // 20 a swing: the fifth kills.
-  for (const char* hp : {"HP = 80", "HP = 60", "HP = 40", "HP = 20", "HP = 0"}) {
+  // 20 a swing on the body, 40 on the head: five swings kill at most. The attacker steps up behind
+  // the victim before each swing, and each swing must cost the victim health.
+  int hp = 100;
+  for (int swing = 0; swing < 5 && hp > 0; ++swing) {
+    ASSERT_TRUE(StepBehind(match, attacker, victim)) << match.host->process->Output();
     match.first->Ask("call " + attacker + " CharacterSystem.DoDamage", "DoDamage[^\n]*");
-    EXPECT_TRUE(match.host->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", hp))
-        << match.host->process->Output();
+    const int before = hp;
+    for (int attempt = 0; attempt < 50 && hp == before; ++attempt) {
+      hp = std::stoi("0" + Value(match.host->Ask("get " + victim + " DamageManager.HP", "HP = \\d+")));
+      if (hp == before) match.host->Pause();
+    }
+    ASSERT_LT(hp, before) << "swing " << swing << " missed\n" << match.host->process->Output();
   }
+  EXPECT_EQ(hp, 0);
   for (Fighter* peer : match.Everyone()) {
     EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
     EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.LastHitByID", "LastHitByID = -?\\d+",
