@@ -266,11 +266,8 @@ platform::SceneObject* GameNetwork::RequestSpawnItem(const platform::TemplateRef
                                                      const platform::Quaternion& rotation) {
   platform::SceneObject* copy = CreateCopy(gameobj, position, rotation);
   if (!copy) return nullptr;
-  // Set before the spawn, so clients never see the template's values (ItemData.SetupDrop's order).
-  if (ItemData* item = copy->Get<ItemData>()) {
-    item->NumTag = numtag;
-    item->Quantity = num;
-  }
+  // Set before the spawn, so clients never see the template's values.
+  if (ItemData* item = copy->Get<ItemData>()) item->SetupDrop(numtag, num);
   if (!Spawn(*copy)) {
     Object().OwnerWorld().Destroy(*copy);
     return nullptr;
