@@ -1,20 +1,27 @@
-// A client showing many remote characters: one client frame (network dispatch plus every
-// character's interpolation) while the host moves 200 host-driven characters each frame.
-// Goal: at most 0.5 ms per client frame on one core.
+// Characters across a host and one client over the in-process link.
+//  - A client showing many remote characters: one client frame (network dispatch plus every
+//    character's interpolation) while the host moves 200 host-driven characters each frame.
+//    Goal: at most 0.5 ms per client frame on one core.
+//  - The host's whole frame (one fixed step) with 200 host-driven characters walking on their
+//    motors: character rules, motors, capsule moves and the network flush to the client.
+//    Goal: at most 2 ms on one core.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/characters/CharacterMotor.h"
 #include "game/characters/CharacterSystem.h"
 #include "platform/core/World.h"
 #include "platform/net/LocalTransport.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/SessionController.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -27,13 +34,18 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 struct Peers {
-  explicit Peers(int characters) : link(platform::net::LocalLink::Create()) {
+  Peers(int characters, const char* templateName) : link(platform::net::LocalLink::Create()) {
     root = fs::temp_directory_path() / ("quellan_character_bench_" + std::to_string(::getpid()));
-    WriteFile(root / "content/levels/arena.json", R"({"settings": {}, "objects": [{"name": "Ground"}]})");
+    WriteFile(root / "content/levels/arena.json", R"({"settings": {}, "objects": [{"name": "Ground",
+      "transform": {"position": [20, -0.5, 20]}, "components": [{"type": "BoxCollider", "Size": [200, 1, 200]}]}]})");
     WriteFile(root / "content/levels/lobby.json", R"({"settings": {}, "objects": [{"name": "Lobby"}]})");
     WriteFile(root / "content/templates/bench/walker.json", R"({"name": "Walker", "components": [
       {"type": "NetIdentity"}, {"type": "HumanCharacter", "isSeeAround": true}],
       "children": [{"name": "Model"}]})");
+    WriteFile(root / "content/templates/bench/mover.json", R"({"name": "Mover", "components": [
+      {"type": "NetIdentity"}, {"type": "HumanCharacter", "isSeeAround": true, "isServerControl": true},
+      {"type": "CharacterController", "Height": 1.8, "Radius": 0.35, "Center": [0, 0.9, 0]},
+      {"type": "CharacterMotor"}], "children": [{"name": "Model"}]})");
     host = MakeWorld("host");
     client = MakeWorld("client");
     {
@@ -48,7 +60,7 @@ struct Peers {
     platform::WorldScope scope(*host);
     for (int i = 0; i < characters; ++i) {
       platform::SceneObject* walker = Controller(*host).SpawnTemplate(
-          "bench/walker",
+          templateName,
           platform::Vector3(static_cast<float>(i % 20) * 2, 0, static_cast<float>(i / 20) * 2),
           platform::Quaternion::Identity());
       if (walker) walkers.push_back(walker);
@@ -77,6 +89,7 @@ struct Peers {
     controller.OfflineLevel = "lobby";
     controller.AutoCreatePlayer = false;
     controller.SpawnableTemplates.emplace_back("bench/walker");
+    controller.SpawnableTemplates.emplace_back("bench/mover");
     return world;
   }
   static platform::net::SessionController& Controller(platform::World& world) {
@@ -84,7 +97,13 @@ struct Peers {
   }
   void MoveWalkers() {
     platform::WorldScope scope(*host);
-    for (platform::SceneObject* walker : walkers) walker->Transform().Translate({0.02f, 0, 0.01f});
+    for (platform::SceneObject* walker : walkers) {
+      if (auto* motor = walker->Get<quellan::CharacterMotor>())
+        motor->inputMoveDirection = platform::Vector3(std::sin(turn), 0, std::cos(turn));
+      else
+        walker->Transform().Translate({0.02f, 0, 0.01f});
+    }
+    turn += 0.01f;
   }
   void Step() {
     MoveWalkers();
@@ -97,10 +116,11 @@ struct Peers {
   std::unique_ptr<platform::World> host;
   std::unique_ptr<platform::World> client;
   std::vector<platform::SceneObject*> walkers;
+  float turn = 0;
 };
 
 void BM_ClientFrameWithRemoteCharacters(benchmark::State& state) {
-  Peers peers(static_cast<int>(state.range(0)));
+  Peers peers(static_cast<int>(state.range(0)), "bench/walker");
   const size_t shown = peers.client->FindAll<quellan::CharacterSystem>().size();
   for (auto _ : state) {
     state.PauseTiming();
@@ -112,6 +132,28 @@ void BM_ClientFrameWithRemoteCharacters(benchmark::State& state) {
   state.counters["characters"] = static_cast<double>(shown);
 }
 BENCHMARK(BM_ClientFrameWithRemoteCharacters)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+void BM_HostFrameWithMotorDrivenCharacters(benchmark::State& state) {
+  Peers peers(static_cast<int>(state.range(0)), "bench/mover");
+  for (auto _ : state) {
+    state.PauseTiming();
+    peers.MoveWalkers();
+    peers.client->Step(0.02f);
+    state.ResumeTiming();
+    peers.host->Step(0.02f);
+  }
+  int grounded = 0;
+  float speed = 0;
+  for (platform::SceneObject* walker : peers.walkers) {
+    const auto* capsule = walker->Get<platform::CharacterController>();
+    grounded += capsule->IsGrounded() ? 1 : 0;
+    speed += capsule->Velocity().Magnitude() / static_cast<float>(peers.walkers.size());
+  }
+  state.counters["grounded"] = grounded;
+  state.counters["mean_speed"] = speed;
+  state.counters["characters"] = static_cast<double>(peers.walkers.size());
+}
+BENCHMARK(BM_HostFrameWithMotorDrivenCharacters)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
