@@ -176,7 +176,9 @@ void CharacterSystem::OnFrame() {
 
   currentSendingRate = SendRate;
   const GameManager* game = Quellan::Of(Object().OwnerWorld()).gameManager.Get();
-  IsMine = game && game->UserID == UserID.Get() && NetID.Get() != -1;
+  // On the network the owning connection tells whose character it is: the user id is the client's
+  // own claim, and every id is empty until the save store assigns one.
+  IsMine = game && NetID.Get() != -1 && (OnNetwork() ? IsOwner() : game->UserID == UserID.Get());
   if (!isSeeAround && NetID.Get() == -1) currentSendingRate = FarSendRate;
 
   CharacterMotor* motor = Motor.Get();

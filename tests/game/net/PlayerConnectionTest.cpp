@@ -43,6 +43,12 @@ TEST(PlayerConnection, HostAndTwoClientsEachGetOneCharacterAndTheSameRegistry) {
     EXPECT_EQ(GamePeers::Game(*peer).PlayerNetID, id) << peer->Options().logPrefix;
     ids.insert(id);
   }
+  // Every player claims the same (empty) user id; each peer still calls only its own character its.
+  peers.Step(2);
+  for (platform::World* peer : peers.Peers())
+    for (platform::SceneObject* character : GamePeers::Characters(*peer))
+      EXPECT_EQ(character->Get<quellan::CharacterSystem>()->IsMine, character == GamePeers::OwnCharacter(*peer))
+          << peer->Options().logPrefix << " character " << IdOf(character);
   ASSERT_EQ(ids.size(), 3u);
 
   const std::string text = GamePeers::Registry(host)->PlayersData;
