@@ -52,6 +52,12 @@ class CharacterNet : public testing::Test {
       if (!TestSession::Find<CharacterSystem>(*peer, id)) return false;
     return true;
   }
+  // Every peer's copy of the character strikes the target with its counting hit finder.
+  void AimEveryCopy(platform::net::NetId character, platform::net::NetId target) {
+    for (platform::World* peer : session_->Peers())
+      On(*peer, character).Object().Get<character_testing::CountingHitFinder>()->TargetName =
+          On(*peer, target).Object().Name();
+  }
   static CharacterSystem& On(platform::World& peer, platform::net::NetId id) {
     return *TestSession::Find<CharacterSystem>(peer, id);
   }
@@ -204,9 +210,7 @@ TEST_F(CharacterNet, TheHostPeerRunsEachRelayedAttackOnce) {
   const platform::net::NetId zombie = SpawnZombie();
   platform::World& attacker = session_->Client(0);
   const platform::net::NetId id = OwnPlayer(attacker);
-  for (platform::World* peer : session_->Peers())
-    On(*peer, id).Object().Get<character_testing::CountingHitFinder>()->TargetName =
-        On(*peer, zombie).Object().Name();
+  AimEveryCopy(id, zombie);
   {
     platform::WorldScope scope(attacker);
     On(attacker, id).DoDamage();
@@ -226,9 +230,7 @@ TEST_F(CharacterNet, AShotByItemIndexCastsTheViewsNumbersWithTheSeedOnEveryPeer)
   const platform::net::NetId zombie = SpawnZombie();
   platform::World& shooter = session_->Client(0);
   const platform::net::NetId id = OwnPlayer(shooter);
-  for (platform::World* peer : session_->Peers())
-    On(*peer, id).Object().Get<character_testing::CountingHitFinder>()->TargetName =
-        On(*peer, zombie).Object().Name();
+  AimEveryCopy(id, zombie);
   {
     platform::WorldScope scope(shooter);
     On(shooter, id).DoDamageByItemIndex({}, {0, 0, 1}, 0, 77);
