@@ -18,13 +18,12 @@ class PlatformMover : public platform::net::NetComponent {
   float Period = 8;                   // seconds per round trip
   platform::net::Synced<float> Phase = 0;  // 0..1 of the round trip, as the host has it
 
-  // Where the platform is at a phase of the round trip, relative to its start.
-  platform::Vector3 OffsetAt(float phase) const;
-
   void OnCreate() override;
   void OnPhysicsStep() override;
 
  private:
+  // Where the platform is at a phase of the round trip, relative to its start.
+  platform::Vector3 OffsetAt(float phase) const;
   void OnPhaseChanged(float phase);
 
   platform::Vector3 start_;

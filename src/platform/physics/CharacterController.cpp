@@ -58,7 +58,9 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
                       selfFirst ? index1 : index0, tree);
     if (!other || !accept(*other)) return 0;
     if (other->collider->IsController()) {
-      if (depth > kOverlap) controllers.push_back(static_cast<CharacterController*>(other->collider));
+      auto* controller = static_cast<CharacterController*>(other->collider);
+      if (std::find(controllers.begin(), controllers.end(), controller) == controllers.end())
+        controllers.push_back(controller);
       return 0;
     }
     if (depth <= deepest) return 0;
@@ -73,7 +75,7 @@ struct Penetrations : btCollisionWorld::ContactResultCallback {
   static constexpr btScalar kOverlap = 1e-4f;
   btScalar deepest = kOverlap;
   btVector3 push{0, 0, 0};
-  std::vector<CharacterController*> controllers;  // overlapped, not pushed out of
+  std::vector<CharacterController*> controllers;  // overlapped, not pushed out of; each once
 };
 
 }  // namespace
@@ -272,9 +274,8 @@ void CharacterController::Depenetrate() {
   for (int i = 0; i < 4; ++i) {
     Penetrations found(scene, *record.object, accept);
     scene.Dynamics().contactTest(record.object.get(), found);
-    for (CharacterController* other : found.controllers)
-      if (std::none_of(passThrough_.begin(), passThrough_.end(), [other](const auto& p) { return p.Get() == other; }))
-        passThrough_.emplace_back(other);
+    // The filter already passes through the ones known, so these are new.
+    for (CharacterController* other : found.controllers) passThrough_.emplace_back(other);
     if (found.push.isZero()) break;
     center += detail::FromBullet(found.push) * (found.deepest + 0.001f);
     record.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::ToBullet(center)));
