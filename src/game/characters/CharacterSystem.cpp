@@ -399,13 +399,18 @@ MovementLimits CharacterSystem::TopSpeeds() const {
   const float along = std::max(motor->maxForwardSpeed, motor->maxBackwardsSpeed) * boost * boost * boost;
   const float walk =
       presetMax * std::max(1.0f, spdMovAtkMult) * std::max(along, motor->maxSidewaysSpeed * boost);
+  // A slide runs down ground steeper than the slope limit: across, it covers at most the share
+  // of its speed that such ground leaves level.
   const float slide = motor->sliding.enabled ? motor->sliding.slidingSpeed : 0;
+  const platform::CharacterController* capsule = controller.Get();
+  const float slopeLimit = capsule ? capsule->SlopeLimit : 0;
+  const float slideAcross = slide * std::cos(slopeLimit * platform::Mathf::kDeg2Rad);
   const float jump =
       motor->jumping.enabled
           ? motor->CalculateJumpVerticalSpeed(motor->jumping.baseHeight + motor->jumping.extraHeight)
           : 0;
   const float carried = PlayRules::kMaxPlatformSpeed;
-  return {std::max(walk, slide) + carried, std::max(jump, PlayRules::kMaxClimbSpeed) + carried,
+  return {std::max(walk, slideAcross) + carried, std::max(jump, PlayRules::kMaxClimbSpeed) + carried,
           std::max(motor->maxFallSpeed, slide) + carried};
 }
 

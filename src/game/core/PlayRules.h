@@ -23,11 +23,11 @@ inline constexpr size_t kMaxKillTypeBytes = 32;
 inline constexpr size_t kMaxChatBytes = 256;
 
 // Positions. A move is accepted when the time it takes at the character's top speeds fits in the
-// travel time saved up since the last accepted one, at most kPositionBurstSeconds: that covers the
-// send interval (0.2 s), 200 ms of jitter and updates that arrive bunched after a gap.
-inline constexpr float kPositionBurstSeconds = 1.0f;
+// travel time saved up since the last accepted one, at most kPositionBurstSeconds: an honest owner
+// never needs more than the send interval (0.2 s) plus the jitter (200 ms); the rest is margin.
+inline constexpr float kPositionBurstSeconds = 0.6f;
 // The fastest a moving platform of any level carries its riders (content tests hold levels to it).
-inline constexpr float kMaxPlatformSpeed = 4.0f;
+inline constexpr float kMaxPlatformSpeed = 2.0f;
 // The fastest a ladder lifts a character.
 inline constexpr float kMaxClimbSpeed = 3.0f;
 // Top speeds of a character without a motor (metres per second).
