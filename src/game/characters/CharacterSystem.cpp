@@ -1,10 +1,13 @@
 #include "game/characters/CharacterSystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "game/characters/CharacterMotor.h"
 #include "game/combat/HitFinder.h"
 #include "game/core/GameManager.h"
+#include "game/core/PlayerSpawner.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemManager.h"
@@ -12,8 +15,10 @@
 #include "platform/audio/SoundSource.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/core/Random.h"
 #include "platform/core/Text.h"
+#include "platform/core/World.h"
 #include "platform/math/Mathf.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/scene/Registration.h"
@@ -28,24 +33,23 @@ namespace {
 // A chat line as the chat input builds it: kChatOpen + sender name + kChatClose + what was typed.
 constexpr std::string_view kChatOpen = "<color=yellow>";
 constexpr std::string_view kChatClose = " : </color>";
-constexpr size_t kMaxChatBytes = 256;
+constexpr size_t kMaxChatBytes = PlayRules::kMaxChatBytes;
+// The animator parameter that tells attack animations apart.
+constexpr std::string_view kAttackTypeParameter = "Shoot_Type";
 // Each frame a remote character closes this share of the gap to its interpolated pose.
 constexpr float kCatchUp = 0.6f;
 constexpr float kVelocitySmoothing = 30;
 constexpr float kPreviewSetBack = 0.01f;
 
-// Angle brackets become look-alike quotes so a text cannot open or close a colour tag, and control
-// characters become spaces so it cannot start a line of its own in the chat log.
+// Cleaned as every peer's text is, and angle brackets turned into look-alike quotes so a text
+// cannot open or close a colour tag.
 std::string Neutralised(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
+  for (char c : platform::CleanPeerText(text)) {
     if (c == '<')
       out += "\u2039";
     else if (c == '>')
       out += "\u203A";
-    else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-      out += ' ';
     else
       out += c;
   }
@@ -55,6 +59,14 @@ std::string Neutralised(std::string_view text) {
     out.resize(end);
   }
   return out;
+}
+
+std::string PointText(const platform::Vector3& v) {
+  return platform::Cat("(", v.x, ", ", v.y, ", ", v.z, ")");
+}
+
+bool IsFinite(const platform::Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 // A remote client's line, rebuilt with the name the host knows for that character: the sender
@@ -137,6 +149,8 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.Method("Sit", static_cast<void (C::*)(uint8_t)>(&C::Sit));
   t.Method("AttackAnimation", static_cast<void (C::*)(int32_t)>(&C::AttackAnimation));
   t.Method("GetCurrentMoveSpeed", &C::GetCurrentMoveSpeed);
+  // The host places a character (the owner follows through RpcOnSpawned).
+  t.Method("CmdOnSpawned", &C::CmdOnSpawned);
 }
 
 void CharacterSystem::OnCreate() {
@@ -362,22 +376,129 @@ void CharacterSystem::CmdChangeState(uint8_t state) {
 }
 
 void CharacterSystem::CmdUpdateTransform(platform::Vector3 position, float rotationY) {
+  if (!IsAlive) return;  // a dead body does not walk
+  if (FromRemoteClient()) {
+    if (!std::isfinite(rotationY) || !AcceptsPosition(position)) {
+      Refuse(platform::Cat("CmdUpdateTransform for ", Object().Name(), " from connection ", CommandSender(),
+                           " refused: ", PointText(position), " is out of its reach"));
+      CorrectOwner();
+      return;
+    }
+  }
   positionSync = position;
   rotationYSync = rotationY;
 }
 
+MovementLimits CharacterSystem::TopSpeeds() const {
+  const size_t index = MovementIndex.Get() < MovementPreset.size() ? MovementIndex.Get() : 0;
+  const float presetMax = MovementPreset.empty() ? CurrentMoveSpeedMax : MovementPreset[index].MoveSpeedMax;
+  const CharacterMotor* motor = Motor.Get();
+  if (!motor) return {PlayRules::kMotorlessSpeed, PlayRules::kMotorlessSpeed, PlayRules::kMotorlessSpeed};
+  // The motor's speed ellipse scaled by the body state's input, as MoveTo drives it.
+  const float boost = motor->boostMults;
+  const float along = std::max(motor->maxForwardSpeed, motor->maxBackwardsSpeed) * boost * boost * boost;
+  const float walk =
+      presetMax * std::max(1.0f, spdMovAtkMult) * std::max(along, motor->maxSidewaysSpeed * boost);
+  // A slide runs down ground steeper than the slope limit: across, it covers at most the share
+  // of its speed that such ground leaves level.
+  const float slide = motor->sliding.enabled ? motor->sliding.slidingSpeed : 0;
+  const platform::CharacterController* capsule = controller.Get();
+  const float slopeLimit = capsule ? capsule->SlopeLimit : 0;
+  const float slideAcross = slide * std::cos(slopeLimit * platform::Mathf::kDeg2Rad);
+  const float jump =
+      motor->jumping.enabled
+          ? motor->CalculateJumpVerticalSpeed(motor->jumping.baseHeight + motor->jumping.extraHeight)
+          : 0;
+  const float carried = PlayRules::kMaxPlatformSpeed;
+  return {std::max(walk, slideAcross) + carried, std::max(jump, PlayRules::kMaxClimbSpeed) + carried,
+          std::max(motor->maxFallSpeed, slide) + carried};
+}
+
+bool CharacterSystem::AcceptsPosition(const platform::Vector3& position) {
+  if (!levelBounds_) levelBounds_ = LevelBounds::Measure(Object().OwnerWorld());
+  if (!levelBounds_->Contains(position)) return false;
+  const float now = platform::Clock::Now();
+  // A respawned owner puts itself at a spawn point the host cannot know beforehand.
+  if (respawnPlacement_ && NearASpawnPoint(position)) {
+    respawnPlacement_ = false;
+    movement_.Restart(now);
+    return true;
+  }
+  // Seated, the vehicle carries the character.
+  if (Transform().Parent()) return true;
+  return movement_.Accept(positionSync.Get(), position, now, TopSpeeds());
+}
+
+bool CharacterSystem::NearASpawnPoint(const platform::Vector3& position) const {
+  const float reach = TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
+  const std::vector<PlayerSpawner*> spawners = Object().OwnerWorld().FindAll<PlayerSpawner>();
+  if (spawners.empty()) return position.Magnitude() <= reach;  // every spawn is at the origin then
+  for (const PlayerSpawner* spawner : spawners)
+    if ((spawner->Transform().Position() - position).Magnitude() <= reach) return true;
+  return false;
+}
+
+void CharacterSystem::CorrectOwner() {
+  const float now = platform::Clock::Now();
+  if (now - correctedAt_ < PlayRules::kCorrectionIntervalSeconds) return;
+  correctedAt_ = now;
+  SendRemoteCall(&CharacterSystem::RpcOnSpawned, positionSync.Get());
+}
+
+void CharacterSystem::Refuse(const std::string& text) {
+  const float now = platform::Clock::Now();
+  if (now - refusalLoggedAt_ < 1.0f) return;
+  refusalLoggedAt_ = now;
+  platform::Log::Warning(text);
+}
+
+bool CharacterSystem::AttackAllowed(const char* message, RateGate& gate) {
+  if (!IsAlive) {
+    Refuse(platform::Cat(message, " for ", Object().Name(), " refused: it is dead"));
+    return false;
+  }
+  if (!FromRemoteClient() || gate.Pass(platform::Clock::Now())) return true;
+  Refuse(platform::Cat(message, " for ", Object().Name(), " from connection ", CommandSender(),
+                       " refused: faster than its cadence"));
+  return false;
+}
+
+int32_t CharacterSystem::AttackTypeCount() const {
+  const platform::AnimationController* animation = animator.Get();
+  int32_t count = 0;
+  if (animation)
+    for (const platform::AnimationTransition& transition : animation->Transitions)
+      for (const platform::AnimationCondition& condition : transition.Conditions)
+        if (condition.Parameter == kAttackTypeParameter)
+          count = std::max(count, static_cast<int32_t>(condition.Threshold) + 1);
+  if (count == 0) return PlayRules::kAttackAnimationTypes;
+  return std::max(count, AttackType + 1);
+}
+
 void CharacterSystem::CmdAttackAnimation(uint8_t attacktype) {
+  if (!AttackAllowed("CmdAttackAnimation", animations_)) return;
+  if (attacktype >= AttackTypeCount()) {
+    Refuse(platform::Cat("CmdAttackAnimation for ", Object().Name(), " refused: no attack type ",
+                         int32_t{attacktype}));
+    return;
+  }
   Broadcast(&CharacterSystem::RpcAttackAnimation, attacktype);
 }
 
 void CharacterSystem::CmdattackTo(platform::Vector3, uint8_t attacktype) {
+  if (!AttackAllowed("CmdattackTo", animations_)) return;
+  if (attacktype >= AttackTypeCount()) {
+    Refuse(
+        platform::Cat("CmdattackTo for ", Object().Name(), " refused: no attack type ", int32_t{attacktype}));
+    return;
+  }
   PlayAttackAnimation(true, attacktype);
 }
 
 void CharacterSystem::CmddoDamage(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
                                   uint8_t spread, uint8_t seed, uint8_t damage, float distance,
                                   uint8_t penetrate, int32_t id, uint8_t team) {
-  if (RefuseRemoteSender("CmddoDamage")) return;
+  if (RefuseRemoteSender("CmddoDamage") || !AttackAllowed("CmddoDamage", shots_)) return;
   Broadcast(&CharacterSystem::RpcdoDamage, origin, direction, num, spread, seed, damage, distance, penetrate,
             id, team);
   doDamage(origin, direction, num, spread, seed, damage, distance, penetrate, id, team);
@@ -385,11 +506,30 @@ void CharacterSystem::CmddoDamage(platform::Vector3 origin, platform::Vector3 di
 
 void CharacterSystem::CmddoDamagebyItemIndex(platform::Vector3 origin, platform::Vector3 direction,
                                              int32_t itemid, uint8_t seed) {
+  if (!AttackAllowed("CmddoDamagebyItemIndex", shots_)) return;
+  if (FromRemoteClient()) {
+    const ItemManager* items = Quellan::Of(Object().OwnerWorld()).itemManager.Get();
+    const float reach =
+        PlayRules::kShotOriginReach + TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
+    std::string fault;
+    if (!items || itemid < 0 || itemid >= items->ItemCount())
+      fault = platform::Cat("no item ", itemid, " in the catalogue");
+    else if (!IsFinite(origin) || !IsFinite(direction) || direction.IsZero())
+      fault = "not a ray";
+    else if ((origin - positionSync.Get()).Magnitude() > reach)
+      fault = platform::Cat("the origin ", PointText(origin), " is not near the shooter");
+    if (!fault.empty()) {
+      Refuse(platform::Cat("CmddoDamagebyItemIndex for ", Object().Name(), " from connection ",
+                           CommandSender(), " refused: ", fault));
+      return;
+    }
+  }
   Broadcast(&CharacterSystem::RpcdoDamagebyItemIndex, origin, direction, itemid, seed);
   ResolveAndDamage(origin, direction, itemid, seed);
 }
 
 void CharacterSystem::CmdOriginDamage() {
+  if (!AttackAllowed("CmdOriginDamage", bodyAttacks_)) return;
   Broadcast(&CharacterSystem::RpcOriginDamage);
   BodyAttack(Transform().Position() + DamageOffset);
 }
@@ -397,7 +537,7 @@ void CharacterSystem::CmdOriginDamage() {
 void CharacterSystem::CmddoOverlapDamage(platform::Vector3 origin, platform::Vector3 direction,
                                          uint8_t damage, float distance, float dot, int32_t id,
                                          uint8_t team) {
-  if (RefuseRemoteSender("CmddoOverlapDamage")) return;
+  if (RefuseRemoteSender("CmddoOverlapDamage") || !AttackAllowed("CmddoOverlapDamage", shots_)) return;
   Broadcast(&CharacterSystem::RpcdoOverlapDamage, origin, direction, damage, distance, dot, id, team);
   doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
@@ -430,11 +570,22 @@ void CharacterSystem::CmdSendMessage(const std::string& text) {
     SendRemoteCall(&CharacterSystem::RpcGotMessage, text);
     return;
   }
+  if (!chatLines_.Pass(platform::Clock::Now())) {
+    Refuse(platform::Cat("CmdSendMessage for ", Object().Name(), " from connection ", sender,
+                         " refused: faster than the chat allows"));
+    return;
+  }
   const std::string line = ChatLineFromClient(text, UserName.Get());
   if (!line.empty()) SendRemoteCall(&CharacterSystem::RpcGotMessage, line);
 }
 
-void CharacterSystem::CmdOnSpawned(platform::Vector3) { unhandled_.Report("CmdOnSpawned"); }
+void CharacterSystem::CmdOnSpawned(platform::Vector3 position) {
+  // A placement is the host's to make: from a client it would be a teleport.
+  if (RefuseRemoteSender("CmdOnSpawned")) return;
+  PlaceAt(position);
+  movement_.Restart(platform::Clock::Now());
+  Broadcast(&CharacterSystem::RpcOnSpawned, position);
+}
 
 void CharacterSystem::RpcAttackAnimation(uint8_t attacktype) { PlayAttackAnimation(true, attacktype); }
 
@@ -482,7 +633,22 @@ void CharacterSystem::doOverlapDamage(platform::Vector3 origin, platform::Vector
 
 void CharacterSystem::RpcGotMessage(const std::string&) { unhandled_.Report("RpcGotMessage"); }
 
-void CharacterSystem::RpcOnSpawned(platform::Vector3) { unhandled_.Report("RpcOnSpawned"); }
+void CharacterSystem::RpcOnSpawned(platform::Vector3 position) {
+  if (IsHost()) return;  // the host placed it already
+  PlaceAt(position);
+}
+
+void CharacterSystem::PlaceAt(platform::Vector3 position) {
+  Transform().SetPosition(position);
+  // Published, and taken as arrived, so the interpolation does not pull the body back.
+  positionSync = position;
+  rotationYSync = CurrentYaw();
+  positionSyncTmp = position;
+  rotationYSyncTmp = rotationYSync.Get();
+  positionLate = position;
+  positionLastTrip = position;
+  positionInterpolate = position;
+}
 
 void CharacterSystem::TargetReciveItem(const std::string&, int32_t, int32_t) {
   unhandled_.Report("TargetReciveItem");

@@ -11,12 +11,22 @@
 // glides one update behind, from the second-newest to the newest received pose.
 // Attacks: the host relays each damage request to every client and runs it itself; the host's own
 // client skips the relayed call, so each attack is applied once on the host peer.
+// What a remote owner claims is held to PlayRules: a position must be finite, inside the level and
+// reachable at the character's top speeds since the last accepted one (else the host keeps its
+// own and tells the owner with RpcOnSpawned); attacks, attack animations and chat lines keep their
+// cadence; nothing but chat is taken from a dead character; a shot names an item of the catalogue
+// from near the shooter, an animation one of the character's attack types.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/characters/BodyStatePreset.h"
 #include "game/characters/DamageManager.h"
+#include "game/characters/MovementAllowance.h"
+#include "game/core/LevelBounds.h"
+#include "game/core/PlayRules.h"
+#include "game/core/RateGate.h"
 #include "platform/content/AssetRef.h"
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector3.h"
@@ -112,6 +122,10 @@ class CharacterSystem : public DamageManager {
   HitFinder* RayActive() const;
   // The current yaw in degrees, 0-360.
   float CurrentYaw() const;
+  // The top speeds of the character in its body state, with everything that may carry it.
+  MovementLimits TopSpeeds() const;
+  // The attack animation types this character has: those its animator tests "Shoot_Type" for.
+  int32_t AttackTypeCount() const;
 
   // Commands (owner -> host).
   void CmdChangeState(uint8_t state);
@@ -166,10 +180,34 @@ class CharacterSystem : public DamageManager {
   void BodyAttack(platform::Vector3 origin);
   void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);
+  void OnRespawnGranted() override { respawnPlacement_ = true; }
+  // Host: whether a remote owner's position claim holds; see the header comment.
+  bool AcceptsPosition(const platform::Vector3& position);
+  bool NearASpawnPoint(const platform::Vector3& position) const;
+  // Moves the body and publishes the place as the newest pose.
+  void PlaceAt(platform::Vector3 position);
+  // Host: tells every peer, the owner above all, where the host has the character.
+  void CorrectOwner();
+  // Host, inside a command: false (with a log line) for an attack the rules refuse. The dead never
+  // attack; a remote client's attacks keep `gate`'s cadence.
+  bool AttackAllowed(const char* message, RateGate& gate);
+  // Logs a refused request, at most once a second per character.
+  void Refuse(const std::string& text);
 
   HitFinder* hitFinder_ = nullptr;  // rayActive seen as a HitFinder; valid while rayActive is
   float presetSpeed_ = 0.9f;
   float presetSpeedMax_ = 1.5f;
+
+  // Host-side checks of the owner's requests.
+  MovementAllowance movement_;
+  std::optional<LevelBounds> levelBounds_;  // measured at the first position claim
+  bool respawnPlacement_ = false;           // the owner moves itself to a spawn point next
+  float correctedAt_ = -1000;
+  float refusalLoggedAt_ = -1000;
+  RateGate bodyAttacks_{PlayRules::kBodyAttackInterval, PlayRules::kAttackBurst};
+  RateGate shots_{PlayRules::kShotInterval, PlayRules::kShotBurst};
+  RateGate animations_{PlayRules::kAnimationInterval, PlayRules::kShotBurst};
+  RateGate chatLines_{PlayRules::kChatInterval, PlayRules::kChatBurst};
 };
 
 }  // namespace quellan

@@ -1,6 +1,7 @@
 #include "game/characters/DamageManager.h"
 
 #include "game/core/NetworkSyncObject.h"
+#include "game/core/PlayRules.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
 #include "game/net/PlayersManager.h"
@@ -20,7 +21,7 @@ namespace quellan {
 QUELLAN_REGISTER(DamageManager)
 
 namespace {
-constexpr size_t kMaxKillTypeBytes = 32;
+constexpr size_t kMaxKillTypeBytes = PlayRules::kMaxKillTypeBytes;
 }
 
 void DamageManager::Describe(platform::net::NetTypeInfo<DamageManager>& t) {
@@ -226,11 +227,13 @@ void DamageManager::CmdRespawn(uint8_t team, int32_t spawner) {
   deathAnnounced_ = false;
   SetHP(HPmax);
   Team = team;
+  OnRespawnGranted();
   Broadcast(&DamageManager::RpcRespawn, team, spawner);
 }
 
 void DamageManager::RpcODead(int32_t killer, int32_t me, const std::string& killtype) {
-  platform::Log::Info(platform::Cat(Object().Name(), " ", me, " was killed by ", killer, " (", killtype, ")"));
+  platform::Log::Info(
+      platform::Cat(Object().Name(), " ", me, " was killed by ", killer, " (", killtype, ")"));
   OnThisThingDead();
   OnKilled(killer, me, killtype);
   if (DestroyOnDead) Object().OwnerWorld().Destroy(Object(), kDestroyAfterDeathSeconds);

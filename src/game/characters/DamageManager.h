@@ -102,6 +102,8 @@ class DamageManager : public platform::net::NetComponent {
   // On the host, inside a command: true (with a log line) when a remote client sent it. Commands
   // that only host-driven characters send use it to refuse forged ones.
   bool RefuseRemoteSender(std::string_view message) const;
+  // On the host, when CmdRespawn brought the object back: the owner places it next.
+  virtual void OnRespawnGranted() {}
   bool FromRemoteClient() const;
   // Health writes go through here so an object off the network runs its change handler as a
   // playing host does.

@@ -112,12 +112,33 @@ bool PlayerConnector::AcceptsId(const char* command, int32_t claimed) {
 void PlayerConnector::CmdTellServerMyInfo(int32_t id, std::string username, std::string team,
                                           std::string gamekey) {
   if (!AcceptsId("CmdTellServerMyInfo", id)) return;
+  // Once per connection object: a repeated one would only rename the player or fill the team list.
+  if (infoTold_) {
+    Refuse(Cat("CmdTellServerMyInfo from connection ", CommandSender(), " refused: player ", id,
+               " told who it is already"));
+    return;
+  }
+  infoTold_ = true;
   ConnectID = id;
   if (NetworkSyncObject* session = Quellan::Of(Object().OwnerWorld()).NetworkObject())
-    if (PlayersManager* registry = session->playersManager.Get())
+    if (PlayersManager* registry = session->playersManager.Get()) {
       registry->UpdatePlayerInfo(id, 0, 0, username, team,
                                  PlayersManager::SafeText(gamekey, kMaxGameKeyBytes), false);
+      recordHeld_ = true;
+    }
   platform::Log::Info(Cat(id, " has connect to the server"));
+}
+
+void PlayerConnector::OnDestroyed() {
+  // The connection left (or its spawn failed) before a character took the record over.
+  if (IsHost()) DropRecord();
+}
+
+void PlayerConnector::DropRecord() {
+  if (!recordHeld_) return;
+  recordHeld_ = false;
+  if (NetworkSyncObject* session = Quellan::Of(Object().OwnerWorld()).NetworkObject())
+    if (PlayersManager* registry = session->playersManager.Get()) registry->RemovePlayer(OwnId());
 }
 
 void PlayerConnector::CmdTellServerMyCharacter(platform::Ref<platform::SceneObject> player) {
@@ -160,11 +181,19 @@ void PlayerConnector::HandleSpawnRequest(const char* command, int32_t connectid,
   // Removed at the end of this frame whatever happens; asked first so that handing the connection
   // its character already sees this object going.
   world.Destroy(Object());
-  if (GameNetwork* network = Quellan::Of(world).gameNetwork.Get())
-    network->RequestSpawnPlayer(
-        platform::Vector3::Zero(), connectid, PlayersManager::SafeText(userid, kMaxUserIdBytes),
-        PlayersManager::SafeText(usename, PlayersManager::kMaxNameBytes), characterindex,
-        PlayersManager::SafeText(characterkey, kMaxCharacterKeyBytes), team, spawn, CommandSender());
+  GameNetwork* network = Quellan::Of(world).gameNetwork.Get();
+  const platform::SceneObject* character =
+      network
+          ? network->RequestSpawnPlayer(
+                platform::Vector3::Zero(), connectid, PlayersManager::SafeText(userid, kMaxUserIdBytes),
+                PlayersManager::SafeText(usename, PlayersManager::kMaxNameBytes), characterindex,
+                PlayersManager::SafeText(characterkey, kMaxCharacterKeyBytes), team, spawn, CommandSender())
+          : nullptr;
+  // The character's departure removes the record from now on; without one nobody would.
+  if (character)
+    recordHeld_ = false;
+  else
+    DropRecord();
 }
 
 }  // namespace quellan

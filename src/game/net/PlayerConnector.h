@@ -5,12 +5,15 @@
 // connection's player object and removes this object everywhere.
 // The host never takes the client's word for the player id: it is this object's own net id, and
 // a command naming another id is refused and logged. Names, teams, user ids and character keys
-// are bounded and cleaned before the host uses them.
+// are bounded and cleaned before the host uses them. The identity is told once per object; the
+// registry record it makes lives while the connection is getting its character and passes to the
+// character once it has one: a failed spawn or a departure before it removes the record.
 // Synchronised: PlayingCharacter (bit 0), ConnectID (bit 1, -1 until known). Local: NetID, the
 // spawn timer.
 #include <cstdint>
 #include <string>
 
+#include "game/core/PlayRules.h"
 #include "platform/math/Vector3.h"
 #include "platform/net/NetComponent.h"
 #include "platform/net/NetTypeInfo.h"
@@ -24,9 +27,9 @@ class PlayerConnector : public platform::net::NetComponent {
   QUELLAN_COMPONENT(PlayerConnector, platform::net::NetComponent)
   static void Describe(platform::net::NetTypeInfo<PlayerConnector>& t);
 
-  static constexpr size_t kMaxUserIdBytes = 64;
-  static constexpr size_t kMaxCharacterKeyBytes = 64;
-  static constexpr size_t kMaxGameKeyBytes = 32;
+  static constexpr size_t kMaxUserIdBytes = PlayRules::kMaxUserIdBytes;
+  static constexpr size_t kMaxCharacterKeyBytes = PlayRules::kMaxCharacterKeyBytes;
+  static constexpr size_t kMaxGameKeyBytes = PlayRules::kMaxGameKeyBytes;
 
   platform::net::Synced<platform::Ref<platform::SceneObject>> PlayingCharacter;
   platform::net::NetId NetID;
@@ -38,6 +41,7 @@ class PlayerConnector : public platform::net::NetComponent {
   void OnFirstRun() override;
   void OnFrame() override;
   void OnStartLocalPlayer() override;
+  void OnDestroyed() override;
 
   // Owning client.
   void GetNetID();
@@ -65,7 +69,12 @@ class PlayerConnector : public platform::net::NetComponent {
                           const std::string& usename, int32_t characterindex, const std::string& characterkey,
                           uint8_t team, int32_t spawn);
 
+  // Host: removes this object's registry record unless a character took it over.
+  void DropRecord();
+
   float refusalLoggedAt_ = -1000;
+  bool infoTold_ = false;    // host: CmdTellServerMyInfo was taken
+  bool recordHeld_ = false;  // host: the registry record is this object's, not yet a character's
 };
 
 }  // namespace quellan

@@ -1,8 +1,10 @@
 #include "game/net/PlayersManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/core/Text.h"
 #include "platform/scene/Registration.h"
 
@@ -15,6 +17,9 @@ namespace {
 constexpr char kSectionSeparator = '|';
 constexpr char kElementSeparator = ',';
 constexpr size_t kSections = 6;
+
+static_assert(PlayersManager::MaxTextBytes(PlayRules::kMaxPlayers) <= PlayRules::kClientTextLimit,
+              "a full registry must fit in the text every client reads");
 
 // Every piece between separators, empty ones included: "a,,b," gives "a", "", "b", "".
 std::vector<std::string> Split(std::string_view text, char separator) {
@@ -75,12 +80,17 @@ void PlayersManager::UpdatePlayerInfo(int32_t id, int32_t, int32_t dead, const s
   auto record =
       std::find_if(PlayerList.begin(), PlayerList.end(), [&](const PlayerData& p) { return p.ID == id; });
   if (record == PlayerList.end()) {
+    if (PlayerList.size() >= static_cast<size_t>(PlayRules::kMaxPlayers)) {
+      platform::Log::Warning(platform::Cat("Player ", id, " not registered: the registry is full"));
+      return;
+    }
     AddPlayer(id);
     record = PlayerList.end() - 1;
   }
   const size_t place = static_cast<size_t>(record - PlayerList.begin());
   AddTeam(safeTeam);
   PlayerList[place] = PlayerData{id, 0, safeTeam, dead, safeName};
+  DropUnheldTeams();
   rewritePlayersData();
 }
 
@@ -100,6 +110,7 @@ void PlayersManager::RemovePlayer(int32_t id) {
       std::find_if(PlayerList.begin(), PlayerList.end(), [&](const PlayerData& p) { return p.ID == id; });
   if (record == PlayerList.end()) return;
   PlayerList.erase(record);
+  DropUnheldTeams();
   rewritePlayersData();
 }
 
@@ -133,7 +144,16 @@ void PlayersManager::ReadData(const std::string& data) {
     PlayerList.push_back(PlayerData{NumberOr0(ids, i), NumberOr0(scores, i), ElementOr(teams, i),
                                     NumberOr0(deaths, i), ElementOr(names, i)});
   }
-  for (const std::string& team : Split(sections[5], kElementSeparator)) AddTeam(team);
+  // A set, not AddTeam's search: a long text must not cost the square of its length.
+  std::unordered_set<std::string> seen;
+  for (std::string& team : Split(sections[5], kElementSeparator))
+    if (seen.insert(team).second) TeamsList.push_back(std::move(team));
+}
+
+void PlayersManager::DropUnheldTeams() {
+  std::unordered_set<std::string_view> held;
+  for (const PlayerData& player : PlayerList) held.insert(player.Team);
+  std::erase_if(TeamsList, [&](const std::string& team) { return !held.count(team); });
 }
 
 void PlayersManager::OnDataChanged(const std::string& data) {
@@ -142,19 +162,10 @@ void PlayersManager::OnDataChanged(const std::string& data) {
 }
 
 std::string PlayersManager::SafeText(std::string_view text, size_t maxBytes) {
-  std::string safe;
-  safe.reserve(std::min(text.size(), maxBytes));
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) continue;
-    safe.push_back(c == ',' || c == '|' || c == '<' || c == '>' ? ' ' : c);
-  }
-  if (safe.size() > maxBytes) {
-    size_t cut = maxBytes;
-    // Drop a character cut in half rather than leave half of it.
-    while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
-    safe.resize(cut);
-  }
+  std::string safe = platform::CleanPeerText(text, maxBytes);
+  // One byte for one byte, so the length bound holds.
+  for (char& c : safe)
+    if (c == ',' || c == '|' || c == '<' || c == '>') c = ' ';
   return safe;
 }
 

@@ -176,8 +176,8 @@ TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
     return Vector3(x, ground.point.y, z);
   };
   const Vector3 attackerAt = groundAt(40, 40), victimAt = groundAt(40, 41);
-  attacker->Transform().SetPositionAndRotation(attackerAt, platform::Quaternion::Identity());
-  victim->Transform().SetPositionAndRotation(victimAt, platform::Quaternion::Identity());
+  attacker->Transform().SetRotation(platform::Quaternion::Identity());
+  victim->Transform().SetRotation(platform::Quaternion::Identity());
 
   auto copyOf = [](platform::World& peer, int32_t id) -> quellan::CharacterSystem* {
     for (platform::SceneObject* object : game_testing::GamePeers::Characters(peer))
@@ -188,6 +188,12 @@ TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
   quellan::CharacterSystem* hostVictim = copyOf(peers.Host(), victimId);
   quellan::CharacterSystem* hostAttacker = copyOf(peers.Host(), attackerId);
   ASSERT_TRUE(hostVictim && hostAttacker);
+  {
+    // Only the host places characters; their owners follow.
+    platform::WorldScope scope(peers.Host());
+    hostAttacker->CmdOnSpawned(attackerAt);
+    hostVictim->CmdOnSpawned(victimAt);
+  }
   ASSERT_TRUE(peers.StepUntil([&] {
     return (hostAttacker->Transform().Position() - attackerAt).Magnitude() < 0.05f &&
            (hostVictim->Transform().Position() - victimAt).Magnitude() < 0.05f;
@@ -201,7 +207,7 @@ TEST(CombatRay, PlayerBodyAttacksThroughTheHostKillTheVictimWhoRespawns) {
 
   for (int swing = 0; swing < 10 && hostVictim->HP.Get() > 0; ++swing) {
     attack.DoDamage();
-    peers.Step(5);
+    peers.Step(25);  // the body attack's cadence
   }
   ASSERT_EQ(hostVictim->HP.Get(), 0);
   ASSERT_TRUE(peers.StepUntil(

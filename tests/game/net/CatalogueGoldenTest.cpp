@@ -727,7 +727,7 @@ TEST_F(Catalogue, ChatLinesFromRemoteClientsCarryTheNameTheHostKnowsAndNoTags) {
       {"tags and a line break in the text",
        remote,
        "<color=yellow>alice : </color><color=red>x</color>\nadmin : y",
-       {"<color=yellow>alice : </color>\u2039color=red\u203Ax\u2039/color\u203A admin : y"}},
+       {"<color=yellow>alice : </color>\u2039color=red\u203Ax\u2039/color\u203Aadmin : y"}},
       {"a text without the sender part", remote, "plain", {"<color=yellow>alice : </color>plain"}},
       {"nothing but blanks", remote, "<color=yellow>alice : </color> \n ", {}},
       {"an overlong text is cut", remote, kLong, {"<color=yellow>alice : </color>" + std::string(256, 'x')}},
@@ -737,7 +737,7 @@ TEST_F(Catalogue, ChatLinesFromRemoteClientsCarryTheNameTheHostKnowsAndNoTags) {
        {"<color=yellow>host : </color><b>x</b>"}},
   };
   for (const auto& c : cases) {
-    session_.Step(2);
+    session_.Step(50);  // a second apart, as the chat's rate allows
     session_.Tap(Host()).ClearSent();
     {
       WorldScope scope(c.sender == remote ? Remote() : Host());

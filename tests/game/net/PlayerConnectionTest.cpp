@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/characters/CharacterSystem.h"
 #include "game/core/GameManager.h"
@@ -47,7 +48,8 @@ TEST(PlayerConnection, HostAndTwoClientsEachGetOneCharacterAndTheSameRegistry) {
   peers.Step(2);
   for (platform::World* peer : peers.Peers())
     for (platform::SceneObject* character : GamePeers::Characters(*peer))
-      EXPECT_EQ(character->Get<quellan::CharacterSystem>()->IsMine, character == GamePeers::OwnCharacter(*peer))
+      EXPECT_EQ(character->Get<quellan::CharacterSystem>()->IsMine,
+                character == GamePeers::OwnCharacter(*peer))
           << peer->Options().logPrefix << " character " << IdOf(character);
   ASSERT_EQ(ids.size(), 3u);
 
@@ -164,7 +166,9 @@ TEST(PlayerConnection, TheHostRefusesIdsAndCharactersThatAreNotTheConnectionsOwn
   EXPECT_EQ(IdOf(GamePeers::OwnCharacter(client)), own);
 }
 
-TEST(PlayerConnection, ASecondTellServerMyInfoKeepsTheRecordsPlaceAndStartsItsScoreAgain) {
+// A client that repeats who it is with a new team each time once grew the team list without end
+// and past what clients read. Now the identity is told once and the list holds present teams only.
+TEST(PlayerConnection, IdentityIsToldOnceAndTheTeamListHoldsOnlyTheTeamsOfPlayersPresent) {
   GamePeers peers(2);
   peers.HostOverLink();
   peers.JoinOverLink(0);
@@ -176,23 +180,38 @@ TEST(PlayerConnection, ASecondTellServerMyInfoKeepsTheRecordsPlaceAndStartsItsSc
   ASSERT_TRUE(peers.StepUntil([&] { return GamePeers::Registry(host)->PlayerList.size() == 3; }));
   quellan::PlayersManager& registry = *GamePeers::Registry(host);
   const int32_t id = first.ConnectID;
-  auto placeOf = [&](int32_t player) {
-    for (size_t i = 0; i < registry.PlayerList.size(); ++i)
-      if (registry.PlayerList[i].ID == player) return static_cast<int>(i);
-    return -1;
-  };
-  const int place = placeOf(id);
-  ASSERT_GE(place, 0);
   registry.AddScore(id, 4, 2);
-  ASSERT_EQ(registry.GetPlayerData(id).Score, 4);
+  const std::string before = registry.PlayersData;
 
-  first.SendCommand(&quellan::PlayerConnector::CmdTellServerMyInfo, id, std::string("Renamed"),
-                    std::string("Red"), std::string());
+  for (int i = 0; i < 500; ++i)
+    first.SendCommand(&quellan::PlayerConnector::CmdTellServerMyInfo, id, Cat("Renamed", i), Cat("Team", i),
+                      std::string());
   peers.Step(5);
-  EXPECT_EQ(placeOf(id), place);
-  EXPECT_EQ(registry.PlayerList.size(), 3u);
-  EXPECT_EQ(registry.GetPlayerData(id), (quellan::PlayerData{id, 0, "Red", 0, "Renamed"}));
-  EXPECT_EQ(GamePeers::Registry(peers.Client(1))->GetPlayerData(id).Name, "Renamed");
+  EXPECT_EQ(registry.PlayersData.Get(), before);
+  EXPECT_EQ(registry.TeamsList, (std::vector<std::string>{""}));
+  EXPECT_EQ(registry.GetPlayerData(id).Score, 4);
+  EXPECT_TRUE(host.Logs().Contains(Cat("CmdTellServerMyInfo from connection ")));
+  EXPECT_TRUE(host.Logs().Contains(Cat("refused: player ", id, " told who it is already")));
+  EXPECT_EQ(GamePeers::Registry(peers.Client(1))->PlayersData.Get(), before);
+}
+
+// Records follow connections: one that leaves before it has a character takes its record along.
+TEST(PlayerConnection, AConnectionThatLeavesBeforeItsCharacterLeavesNoRecord) {
+  GamePeers peers(2);
+  peers.HostOverLink();
+  peers.JoinOverLink(0);
+  peers.JoinOverLink(1);
+  platform::World& host = peers.Host();
+  quellan::PlayerConnector& leaving = QuietConnector(peers, peers.Client(0));
+  const int32_t id = leaving.ConnectID;
+  ASSERT_TRUE(peers.StepUntil([&] { return GamePeers::Registry(host)->PlayerList.size() == 3; }));
+  {
+    platform::WorldScope scope(peers.Client(0));
+    GamePeers::Network(peers.Client(0)).Disconnect();
+  }
+  ASSERT_TRUE(peers.StepUntil([&] { return GamePeers::Registry(host)->GetPlayerData(id).ID != id; }, 300));
+  ASSERT_TRUE(peers.StepUntil([&] { return GamePeers::Registry(peers.Client(1))->PlayerList.size() == 2; }));
+  EXPECT_EQ(GamePeers::Registry(host)->PlayerList.size(), 2u);
 }
 
 TEST(PlayerConnection, ASpawnRequestWithoutAUsablePresetCreatesNothingButRemovesTheConnector) {
@@ -225,6 +244,9 @@ TEST(PlayerConnection, ASpawnRequestWithoutAUsablePresetCreatesNothingButRemoves
     EXPECT_EQ(platform::net::NetworkSession::Of(host).Find(connectorId), nullptr) << "the connector is gone";
     // Nothing replaced the connection's player object: it was the connector.
     EXPECT_EQ(platform::net::NetworkSession::Of(host).PlayerObject(connection), nullptr);
+    // Nor is there a record for a player without a character.
+    EXPECT_NE(GamePeers::Registry(host)->GetPlayerData(id).ID, id);
+    EXPECT_TRUE(peers.StepUntil([&] { return GamePeers::Registry(client)->GetPlayerData(id).ID != id; }));
   }
 }
 

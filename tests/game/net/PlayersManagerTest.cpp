@@ -93,3 +93,35 @@ TEST(PlayersManager, SafeTextKeepsWholeCharactersAndDropsControlCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole registry of a full session, every name and team at its longest and every number at
+// its widest, stays within the text every client reads; one player more is turned away.
+TEST(PlayersManager, AFullRegistryOfLongestNamesFitsTheClientsTextLimit) {
+  testing_support::TestWorld world;
+  PlayersManager& registry = NewRegistry(world);
+  const std::string longest(PlayersManager::kMaxNameBytes + 20, 'n');
+  for (int32_t i = 0; i < quellan::PlayRules::kMaxPlayers; ++i) {
+    const int32_t id = -2147483647 + i;  // eleven characters each
+    std::string team = std::to_string(i) + std::string(PlayersManager::kMaxTeamBytes, 't');
+    registry.UpdatePlayerInfo(id, 0, -2147483647 - 1, longest, team, "", false);
+    registry.AddScore(id, -2147483647 - 1, 0);
+  }
+  registry.UpdatePlayerInfo(7, 0, 0, "late", "late", "", false);
+  EXPECT_EQ(registry.PlayerList.size(), static_cast<size_t>(quellan::PlayRules::kMaxPlayers));
+  EXPECT_EQ(registry.TeamsList.size(), static_cast<size_t>(quellan::PlayRules::kMaxPlayers));
+  EXPECT_TRUE(world.Logs().Contains("Player 7 not registered: the registry is full"));
+  const size_t length = registry.PlayersData.Get().size();
+  EXPECT_LE(length, PlayersManager::MaxTextBytes(quellan::PlayRules::kMaxPlayers));
+  EXPECT_LE(length, quellan::PlayRules::kClientTextLimit);
+  EXPECT_GT(length, PlayersManager::MaxTextBytes(quellan::PlayRules::kMaxPlayers) * 9 / 10)
+      << "not the worst case";
+
+  // Leaving players take their teams along.
+  for (int32_t i = 1; i < quellan::PlayRules::kMaxPlayers; ++i) registry.RemovePlayer(-2147483647 + i);
+  EXPECT_EQ(registry.TeamsList,
+            (std::vector<std::string>{"0" + std::string(PlayersManager::kMaxTeamBytes - 1, 't')}));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#pragma once
+// The numbers the host's rules check clients against, in one place: what a player may claim about
+// its position, how often it may attack or chat, and how long the texts it sends may be. Weapons,
+// AI and vehicles read the same numbers. Every tolerance here is generous on purpose: an honest
+// player on a poor connection (200 ms of jitter, bunched packets) must never meet a refusal.
+#include <cstddef>
+#include <cstdint>
+
+namespace quellan::PlayRules {
+
+// Players in one session, the host's own included. The registry text is sized for this many.
+inline constexpr int32_t kMaxPlayers = 64;
+// The longest text every client reads (the session's default text limit).
+inline constexpr size_t kClientTextLimit = 16 * 1024;
+
+// Texts from clients, in bytes of UTF-8.
+inline constexpr size_t kMaxNameBytes = 32;
+inline constexpr size_t kMaxTeamBytes = 32;
+inline constexpr size_t kMaxUserIdBytes = 64;
+inline constexpr size_t kMaxCharacterKeyBytes = 64;
+inline constexpr size_t kMaxGameKeyBytes = 32;
+inline constexpr size_t kMaxKillTypeBytes = 32;
+inline constexpr size_t kMaxChatBytes = 256;
+
+// Positions. A move is accepted when the time it takes at the character's top speeds fits in the
+// travel time saved up since the last accepted one, at most kPositionBurstSeconds: an honest owner
+// never needs more than the send interval (0.2 s) plus the jitter (200 ms); the rest is margin.
+inline constexpr float kPositionBurstSeconds = 0.6f;
+// The fastest a moving platform of any level carries its riders (content tests hold levels to it).
+inline constexpr float kMaxPlatformSpeed = 2.0f;
+// The fastest a ladder lifts a character.
+inline constexpr float kMaxClimbSpeed = 3.0f;
+// Top speeds of a character without a motor (metres per second).
+inline constexpr float kMotorlessSpeed = 10.0f;
+// How far outside the box of a level's colliders a character may be (sideways and below), and
+// how far above its highest collider.
+inline constexpr float kLevelMarginMetres = 50.0f;
+inline constexpr float kLevelCeilingMetres = 200.0f;
+// A refused position tells the owner where the host has it, at most this often.
+inline constexpr float kCorrectionIntervalSeconds = 0.5f;
+
+// Attacks. Each kind of request may come at most `burst` at once and then one per interval, so
+// packets bunched by jitter still pass while the sustained rate stays the cadence.
+inline constexpr float kBodyAttackInterval = 0.5f;  // the AI's swing cadence
+inline constexpr float kShotInterval = 0.05f;       // faster than any weapon's fire rate
+inline constexpr float kAnimationInterval = 0.05f;  // one attack animation per shot
+inline constexpr float kAttackBurst = 2.0f;
+inline constexpr float kShotBurst = 4.0f;
+// A shot's origin (the shooter's camera) lies within this of where the host last accepted the
+// shooter to be, plus what the shooter may have moved since (kPositionBurstSeconds at top speed).
+inline constexpr float kShotOriginReach = 2.5f;
+// Attack animation types of a character whose animator does not say which it has.
+inline constexpr int32_t kAttackAnimationTypes = 16;
+
+// Chat: a burst of lines, then one a second.
+inline constexpr float kChatInterval = 1.0f;
+inline constexpr float kChatBurst = 5.0f;
+
+}  // namespace quellan::PlayRules
