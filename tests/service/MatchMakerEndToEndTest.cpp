@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/core/Text.h"
-#include "platform/matchmaking/MatchMakingTestSupport.h"
+#include "service/MatchMakingTestSupport.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
 #include "platform/net/relay/RelayTransport.h"
 #include "support/TestWorld.h"

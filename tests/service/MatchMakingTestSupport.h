@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/net/Transport.h"
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMaker.h"
 
 namespace testing_support {
 

@@ -1,4 +1,4 @@
-#include "platform/net/matchmaking/InMemoryMatchStore.h"
+#include "service/matchmaking/InMemoryMatchStore.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The default match store: matches live as long as the service process.
 #include <unordered_map>
 
-#include "platform/net/matchmaking/MatchStore.h"
+#include "service/matchmaking/MatchStore.h"
 
 namespace platform::net {
 

@@ -1,11 +1,11 @@
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMaker.h"
 
 #include <algorithm>
 #include <chrono>
 
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
-#include "platform/net/matchmaking/InMemoryMatchStore.h"
+#include "service/matchmaking/InMemoryMatchStore.h"
 
 namespace platform::net {
 namespace {

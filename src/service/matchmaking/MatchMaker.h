@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "platform/net/matchmaking/MatchRequests.h"
-#include "platform/net/matchmaking/MatchSecrets.h"
-#include "platform/net/matchmaking/MatchStore.h"
+#include "service/matchmaking/MatchSecrets.h"
+#include "service/matchmaking/MatchStore.h"
 
 namespace platform::net {
 

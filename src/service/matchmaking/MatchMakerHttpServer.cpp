@@ -1,4 +1,4 @@
-#include "platform/net/matchmaking/MatchMakerHttpServer.h"
+#include "service/matchmaking/MatchMakerHttpServer.h"
 
 #include <httplib.h>
 
@@ -8,7 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/net/matchmaking/MatchApiCodec.h"
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMaker.h"
 
 namespace platform::net {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/net/matchmaking/MatchSecrets.h"
+#include "service/matchmaking/MatchSecrets.h"
 
 #include <sodium.h>
 

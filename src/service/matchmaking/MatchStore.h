@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/net/matchmaking/MatchRecord.h"
+#include "service/matchmaking/MatchRecord.h"
 
 namespace platform::net {
 

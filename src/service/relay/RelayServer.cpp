@@ -1,4 +1,4 @@
-#include "platform/net/relay/RelayServer.h"
+#include "service/relay/RelayServer.h"
 
 #include <enet/enet.h>
 
@@ -13,7 +13,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMaker.h"
 #include "platform/net/relay/RelayProtocol.h"
 
 namespace platform::net {

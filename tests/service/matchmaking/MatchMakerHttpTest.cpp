@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "platform/core/Text.h"
-#include "platform/matchmaking/MatchMakingTestSupport.h"
+#include "service/MatchMakingTestSupport.h"
 #include "platform/net/matchmaking/HttpRequester.h"
-#include "platform/net/matchmaking/MatchMaker.h"
-#include "platform/net/matchmaking/MatchMakerHttpServer.h"
+#include "service/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMakerHttpServer.h"
 
 namespace platform::net {
 namespace {

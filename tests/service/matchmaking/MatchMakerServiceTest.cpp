@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/matchmaking/MatchMakingTestSupport.h"
-#include "platform/net/matchmaking/InMemoryMatchStore.h"
-#include "platform/net/matchmaking/MatchMaker.h"
-#include "platform/net/matchmaking/MatchSecrets.h"
+#include "service/MatchMakingTestSupport.h"
+#include "service/matchmaking/InMemoryMatchStore.h"
+#include "service/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchSecrets.h"
 #include "platform/net/matchmaking/MatchTypes.h"
 
 namespace platform::net {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/matchmaking/MatchMakingTestSupport.h"
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/MatchMakingTestSupport.h"
+#include "service/matchmaking/MatchMaker.h"
 #include "platform/net/relay/RelayProtocol.h"
-#include "platform/net/relay/RelayServer.h"
+#include "service/relay/RelayServer.h"
 #include "platform/net/relay/RelayTransport.h"
 
 namespace platform::net {

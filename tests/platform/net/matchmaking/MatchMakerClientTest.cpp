@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/core/Text.h"
-#include "platform/matchmaking/MatchMakingTestSupport.h"
-#include "platform/net/matchmaking/MatchMaker.h"
+#include "service/MatchMakingTestSupport.h"
+#include "service/matchmaking/MatchMaker.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
-#include "platform/net/matchmaking/MatchMakerHttpServer.h"
+#include "service/matchmaking/MatchMakerHttpServer.h"
 #include "support/TestWorld.h"
 
 namespace platform::net {
