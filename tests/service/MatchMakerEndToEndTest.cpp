@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/core/Text.h"
-#include "service/MatchMakingTestSupport.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
 #include "platform/net/relay/RelayTransport.h"
+#include "service/MatchMakingTestSupport.h"
 #include "support/TestWorld.h"
 
 extern char** environ;

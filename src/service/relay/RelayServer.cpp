@@ -13,8 +13,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
-#include "service/matchmaking/MatchMaker.h"
 #include "platform/net/relay/RelayProtocol.h"
+#include "service/matchmaking/MatchMaker.h"
 
 namespace platform::net {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/core/Text.h"
-#include "service/MatchMakingTestSupport.h"
 #include "platform/net/matchmaking/HttpRequester.h"
+#include "service/MatchMakingTestSupport.h"
 #include "service/matchmaking/MatchMaker.h"
 #include "service/matchmaking/MatchMakerHttpServer.h"
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/matchmaking/MatchTypes.h"
 #include "service/MatchMakingTestSupport.h"
 #include "service/matchmaking/InMemoryMatchStore.h"
 #include "service/matchmaking/MatchMaker.h"
 #include "service/matchmaking/MatchSecrets.h"
-#include "platform/net/matchmaking/MatchTypes.h"
 
 namespace platform::net {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/relay/RelayProtocol.h"
+#include "platform/net/relay/RelayTransport.h"
 #include "service/MatchMakingTestSupport.h"
 #include "service/matchmaking/MatchMaker.h"
-#include "platform/net/relay/RelayProtocol.h"
 #include "service/relay/RelayServer.h"
-#include "platform/net/relay/RelayTransport.h"
 
 namespace platform::net {
 namespace {

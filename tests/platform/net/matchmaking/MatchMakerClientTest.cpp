@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "platform/core/Text.h"
+#include "platform/net/matchmaking/MatchMakerClient.h"
 #include "service/MatchMakingTestSupport.h"
 #include "service/matchmaking/MatchMaker.h"
-#include "platform/net/matchmaking/MatchMakerClient.h"
 #include "service/matchmaking/MatchMakerHttpServer.h"
 #include "support/TestWorld.h"
 
