@@ -123,6 +123,8 @@ class SceneObject {
   void Collect(const ComponentMatch& match, std::vector<Component*>& out) const;
   void CollectInChildren(const ComponentMatch& match, bool includeInactive,
                          std::vector<Component*>& out) const;
+  template <class T>
+  static std::vector<T*> CastAll(const std::vector<Component*>& found);
   void RefreshActiveInHierarchy(bool parentActive);
 
   World& world_;
@@ -148,9 +150,7 @@ T& SceneObject::Add() {
 }
 
 template <class T>
-std::vector<T*> SceneObject::GetAll() const {
-  std::vector<Component*> found;
-  Collect(ComponentMatch::For<T>(), found);
+std::vector<T*> SceneObject::CastAll(const std::vector<Component*>& found) {
   std::vector<T*> typed;
   typed.reserve(found.size());
   for (Component* c : found) typed.push_back(ComponentMatch::Cast<T>(c));
@@ -158,13 +158,17 @@ std::vector<T*> SceneObject::GetAll() const {
 }
 
 template <class T>
+std::vector<T*> SceneObject::GetAll() const {
+  std::vector<Component*> found;
+  Collect(ComponentMatch::For<T>(), found);
+  return CastAll<T>(found);
+}
+
+template <class T>
 std::vector<T*> SceneObject::GetAllInChildren(bool includeInactive) const {
   std::vector<Component*> found;
   CollectInChildren(ComponentMatch::For<T>(), includeInactive, found);
-  std::vector<T*> typed;
-  typed.reserve(found.size());
-  for (Component* c : found) typed.push_back(ComponentMatch::Cast<T>(c));
-  return typed;
+  return CastAll<T>(found);
 }
 
 // Component conveniences, defined here where SceneObject is complete.
