@@ -11,10 +11,10 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
-#include "platform/net/matchmaking/MatchMaker.h"
-#include "platform/net/matchmaking/MatchMakerHttpServer.h"
-#include "platform/net/matchmaking/MatchSecrets.h"
-#include "platform/net/relay/RelayServer.h"
+#include "service/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMakerHttpServer.h"
+#include "service/matchmaking/MatchSecrets.h"
+#include "service/relay/RelayServer.h"
 
 namespace {
 

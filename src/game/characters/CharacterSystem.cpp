@@ -169,12 +169,9 @@ void CharacterSystem::OnCreate() {
   if (!controller) controller = Get<platform::CharacterController>();
   if (!animator) animator = Get<platform::AnimationController>();
   if (!inventory) inventory = Get<CharacterInventory>();
-  for (const auto& component : Object().Components()) {
-    if (auto* finder = dynamic_cast<HitFinder*>(component.get())) {
-      rayActive = component.get();
-      hitFinder_ = finder;
-      break;
-    }
+  if (platform::Component* finder = Object().GetImplementing<HitFinder>()) {
+    rayActive = finder;
+    hitFinder_ = Get<HitFinder>();
   }
   spdMovAtkMult = 1;
 }
@@ -353,7 +350,8 @@ void CharacterSystem::ResolveAndDamage(platform::Vector3 origin, platform::Vecto
                                        uint8_t seed) {
   // Every peer reads the same view template, so the pattern depends only on it and the seed.
   const ItemManager* items = Quellan::Of(Object().OwnerWorld()).itemManager.Get();
-  const auto* view = items ? dynamic_cast<const ItemManager::ViewLink*>(items->GetFPSitem(itemid)) : nullptr;
+  const platform::Component* part = items ? items->GetFPSitem(itemid) : nullptr;
+  const auto* view = part ? part->Get<ItemManager::ViewLink>() : nullptr;
   const std::optional<ShotNumbers> shot = view ? view->Shot() : std::nullopt;
   if (!shot) return;
   doDamage(origin, direction, shot->bulletNum, shot->spread, seed, shot->damage, shot->distance,

@@ -38,13 +38,10 @@ uint8_t HitMark::HitAmount(float armorFactor, float damageMult, uint8_t damage) 
 float HitMark::ArmorFactor() const {
   const platform::SceneObject* slotObject = Armor.Get();
   if (!slotObject) return 1;
-  for (const auto& component : slotObject->Components()) {
-    const auto* slot = dynamic_cast<const ArmorSlot*>(component.get());
-    if (!slot) continue;
-    float armor = 0;
-    return slot->EquippedArmor(armor) ? 1 - armor : 1.0f;
-  }
-  return 1;
+  const auto* slot = slotObject->Get<ArmorSlot>();
+  if (!slot) return 1;
+  float armor = 0;
+  return slot->EquippedArmor(armor) ? 1 - armor : 1.0f;
 }
 
 void HitMark::OnHit(const DamagePackage& pack) {

@@ -16,8 +16,7 @@ namespace {
 ItemInfoDisplay* FindInfoDisplay(const platform::World& world) {
   for (platform::SceneObject* object : world.Objects()) {
     if (object->IsDestroying() || !object->ActiveInHierarchy()) continue;
-    for (const auto& component : object->Components())
-      if (auto* display = dynamic_cast<ItemInfoDisplay*>(component.get())) return display;
+    if (auto* display = object->Get<ItemInfoDisplay>()) return display;
   }
   return nullptr;
 }

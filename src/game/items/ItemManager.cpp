@@ -18,33 +18,17 @@ QUELLAN_REGISTER(ItemManager)
 
 namespace {
 
-ItemManager::ViewLink* AsView(platform::Component& component) {
-  return dynamic_cast<ItemManager::ViewLink*>(&component);
-}
-
-platform::Component* FindViewPart(const platform::SceneObject& view) {
-  for (const auto& component : view.Components())
-    if (AsView(*component)) return component.get();
-  return nullptr;
-}
-
 // The first placing (or throwing) part's template: a view root may carry several parts.
 platform::TemplateRef PlacedTemplate(const platform::SceneObject& view) {
-  for (const auto& component : view.Components())
-    if (auto* link = AsView(*component); link && !link->PlacedObject().Empty()) return link->PlacedObject();
+  for (const ItemManager::ViewLink* link : view.GetAll<ItemManager::ViewLink>())
+    if (!link->PlacedObject().Empty()) return link->PlacedObject();
   return {};
 }
 
 platform::TemplateRef ThrownTemplate(const platform::SceneObject& view) {
-  for (const auto& component : view.Components())
-    if (auto* link = AsView(*component); link && !link->ThrownObject().Empty()) return link->ThrownObject();
+  for (const ItemManager::ViewLink* link : view.GetAll<ItemManager::ViewLink>())
+    if (!link->ThrownObject().Empty()) return link->ThrownObject();
   return {};
-}
-
-ItemManager::SpawnLink* FindSpawnLink(const platform::SceneObject& object) {
-  for (const auto& component : object.Components())
-    if (auto* link = dynamic_cast<ItemManager::SpawnLink*>(component.get())) return link;
-  return nullptr;
 }
 
 }  // namespace
@@ -88,12 +72,12 @@ void ItemManager::CreateDatabase() {
 
     platform::SceneObject* view = Prototype(item->ItemFPS);
     if (!view) continue;
-    if (platform::Component* part = FindViewPart(*view)) {
-      AsView(*part)->LinkItem(index, id);
+    if (platform::Component* part = view->GetImplementing<ViewLink>()) {
+      view->Get<ViewLink>()->LinkItem(index, id);
       ItemEquipments[index] = part;
     }
     platform::SceneObject* placed = Prototype(PlacedTemplate(*view));
-    SpawnLink* spawner = placed ? FindSpawnLink(*placed) : nullptr;
+    SpawnLink* spawner = placed ? placed->Get<SpawnLink>() : nullptr;
     if (!spawner) continue;
     spawner->LinkItem(id);
     if (platform::SceneObject* spawned = Prototype(spawner->SpawnedObject()))

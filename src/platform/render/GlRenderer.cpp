@@ -13,8 +13,8 @@
 #include "platform/render/SceneRenderer.h"
 #include "platform/render/UiPainter.h"
 #include "platform/render/Window.h"
-#include "platform/ui/GuiSystem.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/gui/GuiSystem.h"
+#include "platform/ui/widgets/UiSystem.h"
 
 namespace platform {
 

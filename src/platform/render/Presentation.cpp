@@ -10,8 +10,8 @@
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Window.h"
-#include "platform/ui/GuiSystem.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/gui/GuiSystem.h"
+#include "platform/ui/widgets/UiSystem.h"
 
 namespace platform {
 

@@ -31,33 +31,37 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
 
 Component& SceneObject::Add(const TypeRecord& type) { return world_.AttachComponent(*this, type, true); }
 
-Component* SceneObject::Get(const TypeRecord& type) const {
+Component* SceneObject::First(const ComponentMatch& match) const {
   for (const auto& c : components_)
-    if (c->Type().IsA(type)) return c.get();
+    if (match.Matches(*c)) return c.get();
   return nullptr;
 }
 
-Component* SceneObject::GetInChildren(const TypeRecord& type, bool includeInactive) const {
+Component* SceneObject::FirstInChildren(const ComponentMatch& match, bool includeInactive) const {
   if (!includeInactive && !activeInHierarchy_ && !prototype_) return nullptr;
-  if (Component* c = Get(type)) return c;
+  if (Component* c = First(match)) return c;
   for (const platform::Transform* child : transform_.Children())
-    if (Component* c = child->Object().GetInChildren(type, includeInactive)) return c;
+    if (Component* c = child->Object().FirstInChildren(match, includeInactive)) return c;
   return nullptr;
 }
 
-void SceneObject::CollectInChildren(const TypeRecord& type, bool includeInactive,
+Component* SceneObject::FirstInParent(const ComponentMatch& match) const {
+  for (const platform::Transform* t = &transform_; t; t = t->Parent())
+    if (Component* c = t->Object().First(match)) return c;
+  return nullptr;
+}
+
+void SceneObject::Collect(const ComponentMatch& match, std::vector<Component*>& out) const {
+  for (const auto& c : components_)
+    if (match.Matches(*c)) out.push_back(c.get());
+}
+
+void SceneObject::CollectInChildren(const ComponentMatch& match, bool includeInactive,
                                     std::vector<Component*>& out) const {
   if (!includeInactive && !activeInHierarchy_ && !prototype_) return;
-  for (const auto& c : components_)
-    if (c->Type().IsA(type)) out.push_back(c.get());
+  Collect(match, out);
   for (const platform::Transform* child : transform_.Children())
-    child->Object().CollectInChildren(type, includeInactive, out);
-}
-
-Component* SceneObject::GetInParent(const TypeRecord& type) const {
-  for (const platform::Transform* t = &transform_; t; t = t->Parent())
-    if (Component* c = t->Object().Get(type)) return c;
-  return nullptr;
+    child->Object().CollectInChildren(match, includeInactive, out);
 }
 
 int SceneObject::Deliver(std::string_view handler, const std::type_info* argumentType, const void* argument) {
@@ -68,7 +72,8 @@ int SceneObject::Deliver(std::string_view handler, const std::type_info* argumen
     Component& c = *components_[i];
     const HandlerInfo* info = c.Type().FindHandler(handler);
     if (!info) continue;
-    const bool matches = argumentType ? (info->argument && *info->argument == *argumentType) : !info->argument;
+    const bool matches =
+        argumentType ? (info->argument && *info->argument == *argumentType) : !info->argument;
     if (!matches) continue;
     info->invoke(c, argument, info->function);
     ++answered;

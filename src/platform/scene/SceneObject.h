@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/scene/Component.h"
+#include "platform/scene/ComponentMatch.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Transform.h"
 #include "platform/scene/TypeRecord.h"
@@ -52,26 +53,37 @@ class SceneObject {
   Component& Add(const TypeRecord& type);
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
-  // Searches match subclasses: Get<DamageManager>() finds a CharacterSystem.
-  Component* Get(const TypeRecord& type) const;
+  // Searches match subclasses: Get<DamageManager>() finds a CharacterSystem. T may also be an
+  // interface, an abstract class a component derives from besides Component: Get<HitFinder>()
+  // finds the first component that is one, with the same order and activity rules.
+  Component* Get(const TypeRecord& type) const { return First(ComponentMatch(type)); }
   template <class T>
   T* Get() const {
-    return static_cast<T*>(Get(T::StaticType()));
+    return ComponentMatch::Cast<T>(First(ComponentMatch::For<T>()));
+  }
+  // The component Get<T>() finds, as a Component: a Ref to it tells whether an interface found on it
+  // is still alive.
+  template <class T>
+  Component* GetImplementing() const {
+    return First(ComponentMatch::For<T>());
   }
   template <class T>
   std::vector<T*> GetAll() const;
   // Depth-first pre-order from this object, children in order.
-  Component* GetInChildren(const TypeRecord& type, bool includeInactive = false) const;
+  Component* GetInChildren(const TypeRecord& type, bool includeInactive = false) const {
+    return FirstInChildren(ComponentMatch(type), includeInactive);
+  }
   template <class T>
   T* GetInChildren(bool includeInactive = false) const {
-    return static_cast<T*>(GetInChildren(T::StaticType(), includeInactive));
+    return ComponentMatch::Cast<T>(FirstInChildren(ComponentMatch::For<T>(), includeInactive));
   }
   template <class T>
   std::vector<T*> GetAllInChildren(bool includeInactive = false) const;
-  Component* GetInParent(const TypeRecord& type) const;  // this object first, then ancestors
+  // This object first, then ancestors.
+  Component* GetInParent(const TypeRecord& type) const { return FirstInParent(ComponentMatch(type)); }
   template <class T>
   T* GetInParent() const {
-    return static_cast<T*>(GetInParent(T::StaticType()));
+    return ComponentMatch::Cast<T>(FirstInParent(ComponentMatch::For<T>()));
   }
 
   // Named handlers: runs the handler on every component of this object that declares it with that
@@ -105,7 +117,14 @@ class SceneObject {
   int Deliver(std::string_view handler, const std::type_info* argumentType, const void* argument);
   int DeliverUpwards(std::string_view handler, const std::type_info* argumentType, const void* argument);
   int ReportUnanswered(std::string_view handler, int answered);
-  void CollectInChildren(const TypeRecord& type, bool includeInactive, std::vector<Component*>& out) const;
+  Component* First(const ComponentMatch& match) const;
+  Component* FirstInChildren(const ComponentMatch& match, bool includeInactive) const;
+  Component* FirstInParent(const ComponentMatch& match) const;
+  void Collect(const ComponentMatch& match, std::vector<Component*>& out) const;
+  void CollectInChildren(const ComponentMatch& match, bool includeInactive,
+                         std::vector<Component*>& out) const;
+  template <class T>
+  static std::vector<T*> CastAll(const std::vector<Component*>& found);
   void RefreshActiveInHierarchy(bool parentActive);
 
   World& world_;
@@ -131,21 +150,25 @@ T& SceneObject::Add() {
 }
 
 template <class T>
+std::vector<T*> SceneObject::CastAll(const std::vector<Component*>& found) {
+  std::vector<T*> typed;
+  typed.reserve(found.size());
+  for (Component* c : found) typed.push_back(ComponentMatch::Cast<T>(c));
+  return typed;
+}
+
+template <class T>
 std::vector<T*> SceneObject::GetAll() const {
-  std::vector<T*> found;
-  for (const auto& c : components_)
-    if (c->Type().IsA(T::StaticType())) found.push_back(static_cast<T*>(c.get()));
-  return found;
+  std::vector<Component*> found;
+  Collect(ComponentMatch::For<T>(), found);
+  return CastAll<T>(found);
 }
 
 template <class T>
 std::vector<T*> SceneObject::GetAllInChildren(bool includeInactive) const {
   std::vector<Component*> found;
-  CollectInChildren(T::StaticType(), includeInactive, found);
-  std::vector<T*> typed;
-  typed.reserve(found.size());
-  for (Component* c : found) typed.push_back(static_cast<T*>(c));
-  return typed;
+  CollectInChildren(ComponentMatch::For<T>(), includeInactive, found);
+  return CastAll<T>(found);
 }
 
 // Component conveniences, defined here where SceneObject is complete.

@@ -9,12 +9,12 @@
 #include "game/core/MenuMessageBox.h"
 #include "game/net/GameNetwork.h"
 #include "platform/core/Text.h"
-#include "platform/matchmaking/MatchMakingTestSupport.h"
 #include "platform/net/NetworkSession.h"
-#include "platform/net/matchmaking/MatchMaker.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
-#include "platform/net/matchmaking/MatchMakerHttpServer.h"
 #include "platform/scene/Registration.h"
+#include "service/MatchMakingTestSupport.h"
+#include "service/matchmaking/MatchMaker.h"
+#include "service/matchmaking/MatchMakerHttpServer.h"
 #include "support/TestWorld.h"
 
 namespace game_testing {

@@ -11,8 +11,8 @@
 #include "platform/render/Presentation.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderSystem.h"
-#include "platform/ui/GuiSystem.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/gui/GuiSystem.h"
+#include "platform/ui/widgets/UiSystem.h"
 #include "support/TestWorld.h"
 
 namespace {

@@ -10,6 +10,20 @@ using testing_support::TestFloatListener;
 using testing_support::TestHealth;
 using testing_support::TestPlayerHealth;
 
+// An interface beside Component, as game code declares them (an armour slot, a hit finder).
+class Glowing {
+ public:
+  virtual ~Glowing() = default;
+  virtual float Glow() const = 0;
+};
+
+class TestLamp : public Component, public Glowing {
+  QUELLAN_COMPONENT(TestLamp, Component)
+  static void Describe(TypeInfo<TestLamp>&) {}
+  float Glow() const override { return 1; }
+};
+QUELLAN_REGISTER(TestLamp)
+
 class SceneObjects : public ::testing::Test {
  protected:
   testing_support::TestWorld world;
@@ -50,7 +64,39 @@ TEST_F(SceneObjects, BaseClassSearchesFindSubclassesAndChildSearchesArePreOrder)
   EXPECT_EQ(grandchild.GetInParent<TestHealth>(), &player);
   childA.SetActive(false);
   EXPECT_EQ(root.GetAllInChildren<TestHealth>(), (std::vector<TestHealth*>{&self, &plain}));
-  EXPECT_EQ(root.GetAllInChildren<TestHealth>(true).size(), 3u) << "a dead body's inactive parts are reachable";
+  EXPECT_EQ(root.GetAllInChildren<TestHealth>(true).size(), 3u)
+      << "a dead body's inactive parts are reachable";
+}
+
+TEST_F(SceneObjects, InterfaceSearchesFindTheComponentsThatImplementThem) {
+  auto& root = world.CreateObject("Root");
+  auto& hidden = world.CreateObject("Hidden", &root.Transform());
+  auto& shown = world.CreateObject("Shown", &root.Transform());
+  auto& leaf = world.CreateObject("Leaf", &shown.Transform());
+  root.Add<TestHealth>();
+  auto& inHidden = hidden.Add<TestLamp>();
+  shown.Add<TestHealth>();
+  auto& first = shown.Add<TestLamp>();
+  auto& second = shown.Add<TestLamp>();
+  auto& inLeaf = leaf.Add<TestLamp>();
+  const auto glow = [](TestLamp& lamp) { return static_cast<Glowing*>(&lamp); };
+
+  EXPECT_EQ(root.Get<Glowing>(), nullptr) << "absent on the object itself";
+  EXPECT_EQ(root.GetImplementing<Glowing>(), nullptr);
+  EXPECT_EQ(shown.Get<Glowing>(), glow(first)) << "the first implementer, in component order";
+  EXPECT_EQ(shown.GetImplementing<Glowing>(), &first);
+  EXPECT_EQ(shown.GetAll<Glowing>(), (std::vector<Glowing*>{glow(first), glow(second)}));
+  EXPECT_EQ(second.Get<Glowing>(), glow(first)) << "components search their object";
+  EXPECT_EQ(leaf.GetInParent<Glowing>(), glow(inLeaf));
+  EXPECT_EQ(root.GetInChildren<Glowing>(), glow(inHidden));
+
+  hidden.SetActive(false);
+  EXPECT_EQ(root.GetInChildren<Glowing>(), glow(first)) << "inactive children are skipped";
+  EXPECT_EQ(root.GetInChildren<Glowing>(true), glow(inHidden));
+  EXPECT_EQ(root.GetAllInChildren<Glowing>(),
+            (std::vector<Glowing*>{glow(first), glow(second), glow(inLeaf)}));
+  EXPECT_EQ(root.GetAllInChildren<Glowing>(true).size(), 4u);
+  EXPECT_EQ(world.CreateObject("Empty").GetInChildren<Glowing>(true), nullptr);
 }
 
 TEST_F(SceneObjects, RefsTurnEmptyAfterDestruction) {

@@ -4,8 +4,8 @@
 
 #include "platform/render/Presentation.h"
 #include "platform/scene/Registration.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/PointerEventData.h"
+#include "platform/ui/widgets/Image.h"
+#include "platform/ui/widgets/PointerEventData.h"
 
 namespace ui_test {
 

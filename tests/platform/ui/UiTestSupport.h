@@ -10,9 +10,9 @@
 #include "platform/input/ScriptedInput.h"
 #include "platform/math/Vector2.h"
 #include "platform/scene/Component.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/widgets/Canvas.h"
+#include "platform/ui/widgets/RectTransform.h"
+#include "platform/ui/widgets/UiSystem.h"
 #include "support/TestWorld.h"
 
 namespace ui_test {

@@ -1,0 +1,369 @@
+#include "service/matchmaking/MatchMaker.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/core/Log.h"
+#include "platform/core/Text.h"
+#include "service/matchmaking/InMemoryMatchStore.h"
+
+namespace platform::net {
+namespace {
+
+MatchMakerResult Fail(MatchMakerStatus status, std::string info) { return {status, std::move(info)}; }
+
+template <class Result>
+Result FailAs(MatchMakerStatus status, std::string info) {
+  Result result;
+  result.status = status;
+  result.extendedInfo = std::move(info);
+  return result;
+}
+
+// Names reach other players' screens: no control characters, and no angle brackets that a text
+// widget could read as markup.
+bool IsValidMatchName(std::string_view name) {
+  if (name.empty() || name.size() > kMaxMatchNameBytes) return false;
+  for (unsigned char c : name) {
+    if (c < 0x20 || c == 0x7f || c == '<' || c == '>') return false;
+  }
+  return true;
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                        [](char a, char b) { return LowerAscii(a) == LowerAscii(b); });
+  return it != text.end();
+}
+
+MatchEntry ToEntry(const MatchRecord& record) {
+  MatchEntry entry;
+  entry.networkId = record.networkId;
+  entry.hostNodeId = record.members.empty() ? 0 : record.members.front().nodeId;
+  entry.name = record.name;
+  int64_t skillSum = 0;
+  for (const auto& member : record.members) skillSum += member.skill;
+  entry.averageSkill = record.members.empty()
+                           ? 0
+                           : static_cast<int32_t>(skillSum / static_cast<int64_t>(record.members.size()));
+  entry.maxSize = record.maxSize;
+  entry.currentSize = static_cast<int32_t>(record.members.size());
+  entry.isPrivate = record.IsPrivate();
+  return entry;
+}
+
+MatchMember* FindMember(MatchRecord& record, uint64_t nodeId) {
+  for (auto& member : record.members)
+    if (member.nodeId == nodeId) return &member;
+  return nullptr;
+}
+
+const MatchMember* HostOf(const MatchRecord& record) {
+  for (const auto& member : record.members)
+    if (member.isHost) return &member;
+  return nullptr;
+}
+
+}  // namespace
+
+MatchMaker::MatchMaker(MatchMakerOptions options, std::unique_ptr<MatchStore> store)
+    : options_(std::move(options)),
+      store_(store ? std::move(store) : std::make_unique<InMemoryMatchStore>()) {}
+
+MatchMaker::~MatchMaker() = default;
+
+double MatchMaker::Now() const {
+  if (options_.clock) return options_.clock();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+float MatchMaker::RefreshSeconds() const { return std::max(0.1f, options_.expirySeconds / 3.0f); }
+
+void MatchMaker::SetRelayEndpoint(std::string address, uint16_t port) {
+  std::lock_guard lock(mutex_);
+  options_.relayAddress = std::move(address);
+  options_.relayPort = port;
+}
+
+GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::string& origin) {
+  if (!IsValidMatchName(request.name))
+    return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
+                               Cat("Invalid match name (1 to ", kMaxMatchNameBytes,
+                                   " bytes, no control characters or angle brackets)"));
+  if (request.size < 1 || request.size > options_.maxMatchSize)
+    return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
+                               Cat("Match size must be from 1 to ", options_.maxMatchSize));
+  if (request.password.size() > kMaxMatchPasswordBytes)
+    return FailAs<GrantResult>(MatchMakerStatus::BadRequest, "Password too long");
+  if (request.publicAddress.size() > kMaxClientAddressBytes ||
+      request.privateAddress.size() > kMaxClientAddressBytes)
+    return FailAs<GrantResult>(MatchMakerStatus::BadRequest, "Client address too long");
+
+  {
+    // Refuse before the costly hash when the service is already full; checked again below.
+    std::lock_guard lock(mutex_);
+    if (auto refusal = CapacityRefusal(origin, Now()))
+      return FailAs<GrantResult>(MatchMakerStatus::ServiceFull, *refusal);
+  }
+  std::string passwordHash;
+  if (!request.password.empty()) {
+    passwordHash = MatchSecrets::HashPassword(request.password, options_.passwordHashing);
+    if (passwordHash.empty())
+      return FailAs<GrantResult>(MatchMakerStatus::ServiceFull, "Could not store the password");
+  }
+  const std::string token = MatchSecrets::NewAccessToken();
+
+  std::lock_guard lock(mutex_);
+  const double now = Now();
+  if (auto refusal = CapacityRefusal(origin, now))
+    return FailAs<GrantResult>(MatchMakerStatus::ServiceFull, *refusal);
+
+  MatchRecord record;
+  record.sequence = nextSequence_++;
+  record.name = request.name;
+  record.maxSize = request.size;
+  record.advertised = request.advertised;
+  record.passwordHash = std::move(passwordHash);
+  record.publicAddress = request.publicAddress;
+  record.privateAddress = request.privateAddress;
+  record.domain = request.domain;
+  record.origin = origin;
+  record.lastRefresh = now;
+  MatchMember host;
+  host.nodeId = record.nextNodeId++;
+  host.isHost = true;
+  host.tokenDigest = MatchSecrets::TokenDigest(token);
+  host.skill = request.skill;
+  host.grantedAt = now;
+  record.members.push_back(host);
+  do record.networkId = MatchSecrets::RandomId();
+  while (!store_->Insert(record));
+
+  GrantResult result;
+  result.grant.networkId = record.networkId;
+  result.grant.address = options_.relayAddress;
+  result.grant.port = options_.relayPort;
+  result.grant.domain = record.domain;
+  result.grant.nodeId = host.nodeId;
+  result.grant.accessToken = token;
+  result.grant.isHost = true;
+  result.refreshSeconds = RefreshSeconds();
+  Log::Info(Cat("Match ", record.networkId, " created: \"", record.name, "\", size ", record.maxSize,
+                record.IsPrivate() ? ", private" : ", public", record.advertised ? "" : ", unlisted",
+                ", domain ", record.domain));
+  return result;
+}
+
+std::optional<std::string> MatchMaker::CapacityRefusal(const std::string& origin, double now) {
+  ExpireLocked(now, false);
+  if (store_->Count() >= options_.maxMatches) return "The service holds too many matches";
+  if (origin.empty()) return std::nullopt;
+  size_t fromOrigin = 0;
+  for (const auto& existing : store_->All())
+    if (existing.origin == origin && !IsExpired(existing, now)) ++fromOrigin;
+  if (fromOrigin >= options_.maxMatchesPerAddress) return "Too many matches from this address";
+  return std::nullopt;
+}
+
+bool MatchMaker::GuessesExhausted(const std::string& origin, double now) {
+  if (origin.empty()) return false;
+  auto it = wrongPasswords_.find(origin);
+  if (it == wrongPasswords_.end()) return false;
+  std::erase_if(it->second, [&](double at) { return now - at > kWrongPasswordWindowSeconds; });
+  if (it->second.empty()) {
+    wrongPasswords_.erase(it);
+    return false;
+  }
+  return it->second.size() >= options_.wrongPasswordsPerMinute;
+}
+
+ListResult MatchMaker::List(const ListMatchesRequest& request) {
+  if (request.page < 0 || request.page > kMaxListPage)
+    return FailAs<ListResult>(MatchMakerStatus::BadRequest, Cat("Page must be from 0 to ", kMaxListPage));
+  if (request.pageSize < 1 || request.pageSize > kMaxListPageSize)
+    return FailAs<ListResult>(MatchMakerStatus::BadRequest,
+                              Cat("Page size must be from 1 to ", kMaxListPageSize));
+  if (request.nameFilter.size() > kMaxMatchNameBytes)
+    return FailAs<ListResult>(MatchMakerStatus::BadRequest, "Name filter too long");
+
+  std::lock_guard lock(mutex_);
+  const double now = Now();
+  ExpireLocked(now, false);
+  ListResult result;
+  const int64_t first = int64_t{request.page} * request.pageSize;
+  for (const auto& record : store_->All()) {
+    if (!record.advertised || record.domain != request.domain || IsExpired(record, now)) continue;
+    if (request.filterOutPrivate && record.IsPrivate()) continue;
+    if (!ContainsIgnoringCase(record.name, request.nameFilter)) continue;
+    const int64_t index = result.total++;
+    if (index >= first && index < first + request.pageSize) result.matches.push_back(ToEntry(record));
+  }
+  return result;
+}
+
+GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string& origin) {
+  if (request.password.size() > kMaxMatchPasswordBytes ||
+      request.publicAddress.size() > kMaxClientAddressBytes ||
+      request.privateAddress.size() > kMaxClientAddressBytes)
+    return FailAs<GrantResult>(MatchMakerStatus::BadRequest, "Argument too long");
+
+  std::string passwordHash;
+  {
+    std::lock_guard lock(mutex_);
+    const double now = Now();
+    auto record = FindLive(request.networkId, now);
+    if (!record || record->domain != request.domain)
+      return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
+    passwordHash = record->passwordHash;
+    if (!passwordHash.empty() && GuessesExhausted(origin, now))
+      return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
+                                 "Too many wrong passwords; try again later");
+  }
+  // Verification is slow by design: keep it out of the lock.
+  if (!passwordHash.empty() && !MatchSecrets::VerifyPassword(passwordHash, request.password)) {
+    Log::Info(Cat("Join of match ", request.networkId, " refused: wrong password"));
+    if (!origin.empty()) {
+      std::lock_guard lock(mutex_);
+      wrongPasswords_[origin].push_back(Now());
+    }
+    return FailAs<GrantResult>(MatchMakerStatus::WrongPassword, "Wrong password");
+  }
+  const std::string token = MatchSecrets::NewAccessToken();
+
+  std::lock_guard lock(mutex_);
+  const double now = Now();
+  auto record = FindLive(request.networkId, now);
+  if (!record || record->passwordHash != passwordHash)
+    return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
+  if (static_cast<int32_t>(record->members.size()) >= record->maxSize) {
+    Log::Info(Cat("Join of match ", request.networkId, " refused: full"));
+    return FailAs<GrantResult>(MatchMakerStatus::Full, "Match is full");
+  }
+  MatchMember member;
+  member.nodeId = record->nextNodeId++;
+  member.tokenDigest = MatchSecrets::TokenDigest(token);
+  member.skill = request.skill;
+  member.grantedAt = now;
+  record->members.push_back(member);
+  store_->Update(*record);
+
+  GrantResult result;
+  result.grant.networkId = record->networkId;
+  result.grant.address = options_.relayAddress;
+  result.grant.port = options_.relayPort;
+  result.grant.domain = record->domain;
+  result.grant.nodeId = member.nodeId;
+  result.grant.accessToken = token;
+  result.grant.isHost = false;
+  Log::Info(Cat("Node ", member.nodeId, " joined match ", record->networkId, " (", record->members.size(),
+                "/", record->maxSize, ")"));
+  return result;
+}
+
+MatchMakerResult MatchMaker::Refresh(uint64_t networkId, std::string_view hostToken) {
+  std::lock_guard lock(mutex_);
+  const double now = Now();
+  auto record = FindLive(networkId, now);
+  if (!record) return Fail(MatchMakerStatus::NotFound, "Match not found");
+  const MatchMember* host = HostOf(*record);
+  if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
+    return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
+  record->lastRefresh = now;
+  store_->Update(*record);
+  return {};
+}
+
+MatchMakerResult MatchMaker::Destroy(uint64_t networkId, std::string_view hostToken) {
+  std::lock_guard lock(mutex_);
+  auto record = FindLive(networkId, Now());
+  if (!record) return Fail(MatchMakerStatus::NotFound, "Match not found");
+  const MatchMember* host = HostOf(*record);
+  if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
+    return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
+  store_->Erase(networkId);
+  Log::Info(Cat("Match ", networkId, " destroyed by its host"));
+  return {};
+}
+
+size_t MatchMaker::ExpireStale() {
+  std::lock_guard lock(mutex_);
+  return ExpireLocked(Now(), true);
+}
+
+bool MatchMaker::IsExpired(const MatchRecord& record, double now) const {
+  return now - record.lastRefresh > options_.expirySeconds;
+}
+
+std::optional<MatchRecord> MatchMaker::FindLive(uint64_t networkId, double now) {
+  ExpireLocked(now, false);
+  auto record = store_->Find(networkId);
+  if (!record || IsExpired(*record, now)) return std::nullopt;
+  return record;
+}
+
+size_t MatchMaker::ExpireLocked(double now, bool force) {
+  // A sweep walks every match; a quarter second of slack keeps frequent callers cheap. Lookups check
+  // the expiry of the match they find themselves.
+  constexpr double kSweepInterval = 0.25;
+  if (!force && sweptOnce_ && now >= lastSweep_ && now - lastSweep_ < kSweepInterval) return 0;
+  sweptOnce_ = true;
+  lastSweep_ = now;
+  size_t removed = 0;
+  for (auto& record : store_->All()) {
+    if (IsExpired(record, now)) {
+      store_->Erase(record.networkId);
+      Log::Info(Cat("Match ", record.networkId, " expired: its host stopped refreshing"));
+      ++removed;
+      continue;
+    }
+    const size_t before = record.members.size();
+    std::erase_if(record.members, [&](const MatchMember& member) {
+      return !member.isHost && !member.onRelay && now - member.grantedAt > options_.expirySeconds;
+    });
+    if (record.members.size() != before) {
+      Log::Info(
+          Cat("Match ", record.networkId, ": ", before - record.members.size(), " unused grant(s) lapsed"));
+      store_->Update(record);
+    }
+  }
+  return removed;
+}
+
+std::optional<RelayAdmission> MatchMaker::AdmitToRelay(uint64_t networkId, uint64_t nodeId,
+                                                       std::string_view token) {
+  std::lock_guard lock(mutex_);
+  auto record = FindLive(networkId, Now());
+  if (!record) return std::nullopt;
+  MatchMember* member = FindMember(*record, nodeId);
+  if (!member || member->onRelay || !MatchSecrets::TokenMatches(member->tokenDigest, token))
+    return std::nullopt;
+  member->onRelay = true;
+  store_->Update(*record);
+  return RelayAdmission{member->isHost};
+}
+
+void MatchMaker::LeftRelay(uint64_t networkId, uint64_t nodeId) {
+  std::lock_guard lock(mutex_);
+  auto record = store_->Find(networkId);
+  if (!record) return;
+  MatchMember* member = FindMember(*record, nodeId);
+  if (!member) return;
+  if (member->isHost) {
+    // The host may come back with the same grant while the match lives.
+    member->onRelay = false;
+  } else {
+    std::erase_if(record->members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
+  }
+  store_->Update(*record);
+}
+
+bool MatchMaker::IsMemberActive(uint64_t networkId, uint64_t nodeId) {
+  std::lock_guard lock(mutex_);
+  auto record = FindLive(networkId, Now());
+  return record && FindMember(*record, nodeId) != nullptr;
+}
+
+}  // namespace platform::net

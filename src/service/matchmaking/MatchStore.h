@@ -1,0 +1,24 @@
+#pragma once
+// Where the match-making service keeps its matches. The service calls a store under its own lock,
+// one call at a time, so implementations need no locking of their own.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "service/matchmaking/MatchRecord.h"
+
+namespace platform::net {
+
+class MatchStore {
+ public:
+  virtual ~MatchStore() = default;
+  virtual bool Insert(const MatchRecord& record) = 0;  // false when the network id is taken
+  virtual std::optional<MatchRecord> Find(uint64_t networkId) const = 0;
+  virtual bool Update(const MatchRecord& record) = 0;  // false when the match is gone
+  virtual bool Erase(uint64_t networkId) = 0;
+  virtual std::vector<MatchRecord> All() const = 0;  // in creation order
+  virtual size_t Count() const = 0;
+};
+
+}  // namespace platform::net

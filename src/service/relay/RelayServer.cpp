@@ -1,0 +1,354 @@
+#include "service/relay/RelayServer.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Text.h"
+#include "platform/net/relay/RelayProtocol.h"
+#include "service/matchmaking/MatchMaker.h"
+
+namespace platform::net {
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string AddressText(const ENetAddress& address) {
+  char ip[64] = {};
+  if (enet_address_get_host_ip(&address, ip, sizeof ip) != 0) return "?";
+  return Cat(ip, ":", address.port);
+}
+
+enet_uint32 PacketFlags(enet_uint8 channel) { return channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0; }
+
+}  // namespace
+
+struct RelayServer::Impl {
+  enum class Stage { Handshake, Pending, Linked };
+  struct PeerState {
+    Stage stage = Stage::Handshake;
+    double since = 0;
+    uint64_t networkId = 0;
+    uint64_t nodeId = 0;
+    bool isHost = false;
+    uint32_t connection = 0;
+  };
+  struct MatchLinks {
+    ENetPeer* host = nullptr;
+    std::map<uint32_t, ENetPeer*> clients;
+    std::vector<ENetPeer*> pending;
+    uint32_t nextConnection = 1;
+  };
+
+  MatchMaker& matchMaker;
+  RelayServerOptions options;
+  ENetHost* host = nullptr;
+  uint16_t port = 0;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+  // Touched only by the relay thread.
+  std::unordered_map<ENetPeer*, PeerState> peers;
+  std::unordered_map<uint64_t, MatchLinks> matches;
+  double warningSecond = 0;
+  int warningsThisSecond = 0;
+  int warningsSuppressed = 0;
+
+  Impl(MatchMaker& owner, RelayServerOptions relayOptions)
+      : matchMaker(owner), options(std::move(relayOptions)) {}
+
+  void Run() {
+    double nextHousekeeping = SteadySeconds() + options.housekeepingSeconds;
+    ENetEvent event;
+    while (!stopping.load()) {
+      // A bounded batch, so housekeeping and Stop() get their turn under constant traffic.
+      enet_uint32 wait = 5;
+      for (int handled = 0; handled < 4096 && enet_host_service(host, &event, wait) > 0; ++handled) {
+        Handle(event);
+        wait = 0;
+      }
+      if (SteadySeconds() >= nextHousekeeping) {
+        Housekeeping();
+        nextHousekeeping = SteadySeconds() + options.housekeepingSeconds;
+      }
+    }
+    std::vector<std::pair<ENetPeer*, RelayCloseReason>> everyone;
+    for (auto& [peer, state] : peers) everyone.emplace_back(peer, RelayCloseReason::RelayShutdown);
+    DropAll(everyone);
+    enet_host_flush(host);
+  }
+
+  // Clients first, so they hear the reason given rather than that their host left.
+  void DropAll(std::vector<std::pair<ENetPeer*, RelayCloseReason>>& doomed) {
+    std::stable_partition(doomed.begin(), doomed.end(), [&](const auto& entry) {
+      auto it = peers.find(entry.first);
+      return it != peers.end() && !it->second.isHost;
+    });
+    for (auto& [peer, reason] : doomed) Drop(peer, reason, reason, true);
+  }
+
+  // Refusals are what a flood of bad peers produces: at most a few lines a second.
+  void Warn(const std::string& text) {
+    constexpr int kWarningsPerSecond = 10;
+    const double now = SteadySeconds();
+    if (now - warningSecond >= 1) {
+      if (warningsSuppressed > 0)
+        Log::Warning(Cat("Relay: ", warningsSuppressed, " more warnings suppressed"));
+      warningSecond = now;
+      warningsThisSecond = 0;
+      warningsSuppressed = 0;
+    }
+    if (++warningsThisSecond > kWarningsPerSecond) {
+      ++warningsSuppressed;
+      return;
+    }
+    Log::Warning(text);
+  }
+
+  void Send(ENetPeer* peer, enet_uint8 channel, const std::vector<uint8_t>& frame) {
+    ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), PacketFlags(channel));
+    if (packet && enet_peer_send(peer, channel, packet) != 0) enet_packet_destroy(packet);
+  }
+
+  void Handle(const ENetEvent& event) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (event.data != kRelayConnectMagic) {
+          enet_peer_disconnect(event.peer, static_cast<enet_uint32>(RelayCloseReason::ProtocolError));
+          return;
+        }
+        enet_peer_timeout(event.peer, 0, 5000, 10000);
+        peers[event.peer] = PeerState{Stage::Handshake, SteadySeconds()};
+        return;
+      case ENET_EVENT_TYPE_RECEIVE:
+        Receive(event.peer, event.channelID,
+                std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+        enet_packet_destroy(event.packet);
+        return;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (peers.contains(event.peer)) {
+          const auto reason = event.data == 0 ? RelayCloseReason::Unknown : RelayCloseReason::Closed;
+          Drop(event.peer, reason, reason, false);
+        }
+        return;
+      case ENET_EVENT_TYPE_NONE:
+        return;
+    }
+  }
+
+  void Receive(ENetPeer* peer, enet_uint8 channel, std::span<const uint8_t> frame) {
+    auto it = peers.find(peer);
+    if (it == peers.end()) return;  // already turned away; its last packets still arrive
+    PeerState& state = it->second;
+    switch (state.stage) {
+      case Stage::Handshake:
+        return Admit(peer, state, channel, frame);
+      case Stage::Pending:
+        return;  // it cannot know a host yet; nothing to forward to
+      case Stage::Linked:
+        if (state.isHost) return FromHost(peer, state, channel, frame);
+        return FromClient(peer, state, channel, frame);
+    }
+  }
+
+  void Admit(ENetPeer* peer, PeerState& state, enet_uint8 channel, std::span<const uint8_t> frame) {
+    auto hello = channel == 0 ? RelayProtocol::DecodeHello(frame) : std::nullopt;
+    if (!hello || hello->version != kRelayProtocolVersion) {
+      Warn(Cat("Relay: malformed hello from ", AddressText(peer->address)));
+      return Drop(peer, RelayCloseReason::ProtocolError, RelayCloseReason::ProtocolError, true);
+    }
+    auto admission = matchMaker.AdmitToRelay(hello->networkId, hello->nodeId, hello->token);
+    if (!admission) {
+      Warn(Cat("Relay: refused node ", hello->nodeId, " of match ", hello->networkId, " from ",
+               AddressText(peer->address)));
+      return Drop(peer, RelayCloseReason::Refused, RelayCloseReason::Refused, true);
+    }
+    state.networkId = hello->networkId;
+    state.nodeId = hello->nodeId;
+    state.isHost = admission->isHost;
+    state.since = SteadySeconds();
+    MatchLinks& match = matches[state.networkId];
+    if (state.isHost) {
+      if (match.host) {
+        // The service admits one host link at a time; this is only a second line of defence.
+        return Drop(peer, RelayCloseReason::Refused, RelayCloseReason::Refused, true);
+      }
+      state.stage = Stage::Linked;
+      match.host = peer;
+      Send(peer, 0, RelayProtocol::EncodeControl(RelayFrameKind::Welcome));
+      Log::Info(Cat("Relay: host of match ", state.networkId, " linked from ", AddressText(peer->address)));
+      std::vector<ENetPeer*> waiting;
+      waiting.swap(match.pending);
+      for (ENetPeer* client : waiting) LinkClient(client, peers[client], match);
+    } else if (match.host) {
+      LinkClient(peer, state, match);
+    } else {
+      state.stage = Stage::Pending;
+      match.pending.push_back(peer);
+    }
+  }
+
+  void LinkClient(ENetPeer* peer, PeerState& state, MatchLinks& match) {
+    state.stage = Stage::Linked;
+    state.connection = match.nextConnection++;
+    match.clients[state.connection] = peer;
+    Send(peer, 0, RelayProtocol::EncodeControl(RelayFrameKind::Welcome));
+    Send(match.host, 0, RelayProtocol::EncodeConnectionFrame(RelayFrameKind::PeerJoined, state.connection));
+    Log::Info(Cat("Relay: node ", state.nodeId, " of match ", state.networkId, " linked as connection ",
+                  state.connection, " from ", AddressText(peer->address)));
+  }
+
+  void FromHost(ENetPeer* peer, PeerState& state, enet_uint8 channel, std::span<const uint8_t> frame) {
+    auto decoded = RelayProtocol::DecodeHostSide(frame);
+    MatchLinks& match = matches[state.networkId];
+    if (decoded && decoded->kind == RelayFrameKind::Data) {
+      auto client = match.clients.find(decoded->connection);
+      if (client == match.clients.end()) return;  // it may have just left
+      ENetPacket* packet = enet_packet_create(nullptr, 1 + decoded->payload.size(), PacketFlags(channel));
+      if (!packet) return;
+      packet->data[0] = static_cast<uint8_t>(RelayFrameKind::Data);
+      if (!decoded->payload.empty())
+        std::memcpy(packet->data + 1, decoded->payload.data(), decoded->payload.size());
+      if (enet_peer_send(client->second, channel, packet) != 0) enet_packet_destroy(packet);
+      return;
+    }
+    if (decoded && decoded->kind == RelayFrameKind::Kick) {
+      auto client = match.clients.find(decoded->connection);
+      if (client != match.clients.end())
+        Drop(client->second, RelayCloseReason::Kicked, RelayCloseReason::Kicked, true);
+      return;
+    }
+    Warn(Cat("Relay: malformed frame from the host of match ", state.networkId));
+    Drop(peer, RelayCloseReason::ProtocolError, RelayCloseReason::ProtocolError, true);
+  }
+
+  void FromClient(ENetPeer* peer, PeerState& state, enet_uint8 channel, std::span<const uint8_t> frame) {
+    auto decoded = RelayProtocol::DecodeClientSide(frame);
+    if (!decoded || decoded->kind != RelayFrameKind::Data) {
+      Warn(Cat("Relay: malformed frame from connection ", state.connection, " of match ", state.networkId));
+      return Drop(peer, RelayCloseReason::ProtocolError, RelayCloseReason::ProtocolError, true);
+    }
+    ENetPeer* matchHost = matches[state.networkId].host;
+    if (!matchHost) return;
+    const size_t size = kRelayHostDataHeaderBytes + decoded->payload.size();
+    ENetPacket* packet = enet_packet_create(nullptr, size, PacketFlags(channel));
+    if (!packet) return;
+    RelayProtocol::WriteHostDataHeader(packet->data, state.connection);
+    if (!decoded->payload.empty())
+      std::memcpy(packet->data + kRelayHostDataHeaderBytes, decoded->payload.data(), decoded->payload.size());
+    if (enet_peer_send(matchHost, channel, packet) != 0) enet_packet_destroy(packet);
+  }
+
+  // Forgets a peer, tells its match and the service, and disconnects it when `disconnect` is set
+  // (`reason` goes to the peer; `hostReason` to its host, for a client).
+  void Drop(ENetPeer* peer, RelayCloseReason reason, RelayCloseReason hostReason, bool disconnect) {
+    auto it = peers.find(peer);
+    if (it == peers.end()) return;
+    const PeerState state = it->second;
+    peers.erase(it);
+    if (disconnect) enet_peer_disconnect(peer, static_cast<enet_uint32>(reason));
+    if (state.stage == Stage::Handshake) return;
+
+    matchMaker.LeftRelay(state.networkId, state.nodeId);
+    auto matchIt = matches.find(state.networkId);
+    if (matchIt == matches.end()) return;
+    MatchLinks& match = matchIt->second;
+    // Dropping the host drops its clients, which may erase the match: look it up again afterwards.
+    if (state.isHost) {
+      match.host = nullptr;
+      Log::Info(Cat("Relay: host of match ", state.networkId, " left (", RelayCloseReasonText(reason), ")"));
+      std::vector<ENetPeer*> clients;
+      for (auto& [connection, client] : match.clients) clients.push_back(client);
+      for (ENetPeer* client : clients)
+        Drop(client, RelayCloseReason::HostLeft, RelayCloseReason::HostLeft, true);
+    } else if (state.stage == Stage::Pending) {
+      std::erase(match.pending, peer);
+    } else {
+      match.clients.erase(state.connection);
+      if (match.host) Send(match.host, 0, RelayProtocol::EncodePeerLeft(state.connection, hostReason));
+      Log::Info(Cat("Relay: connection ", state.connection, " of match ", state.networkId, " left (",
+                    RelayCloseReasonText(hostReason), ")"));
+    }
+    auto again = matches.find(state.networkId);
+    if (again != matches.end() && !again->second.host && again->second.clients.empty() &&
+        again->second.pending.empty())
+      matches.erase(again);
+  }
+
+  void Housekeeping() {
+    const double now = SteadySeconds();
+    std::vector<std::pair<ENetPeer*, RelayCloseReason>> doomed;
+    for (auto& [peer, state] : peers) {
+      if (state.stage == Stage::Handshake) {
+        if (now - state.since > options.handshakeSeconds)
+          doomed.emplace_back(peer, RelayCloseReason::HandshakeTimeout);
+      } else if (!matchMaker.IsMemberActive(state.networkId, state.nodeId)) {
+        doomed.emplace_back(peer, RelayCloseReason::MatchClosed);
+      } else if (state.stage == Stage::Pending && now - state.since > options.hostWaitSeconds) {
+        doomed.emplace_back(peer, RelayCloseReason::HostAbsent);
+      }
+    }
+    DropAll(doomed);
+  }
+};
+
+RelayServer::RelayServer(MatchMaker& matchMaker, RelayServerOptions options)
+    : impl_(std::make_unique<Impl>(matchMaker, std::move(options))) {}
+
+RelayServer::~RelayServer() { Stop(); }
+
+uint16_t RelayServer::Start() {
+  if (impl_->host) return impl_->port;
+  if (enet_initialize() != 0) {
+    Log::Error("Relay: the network library did not start");
+    return 0;
+  }
+  ENetAddress address{};
+  if (enet_address_set_host(&address, impl_->options.bindAddress.c_str()) != 0) {
+    Log::Error(Cat("Relay: cannot resolve the bind address ", impl_->options.bindAddress));
+    enet_deinitialize();
+    return 0;
+  }
+  address.port = impl_->options.port;
+  const size_t peerCount =
+      std::min<size_t>(std::max<size_t>(impl_->options.maxPeers, 1), ENET_PROTOCOL_MAXIMUM_PEER_ID);
+  impl_->host = enet_host_create(&address, peerCount, kRelayChannelCount, 0, 0);
+  if (!impl_->host) {
+    Log::Error(Cat("Relay could not listen on UDP ", impl_->options.bindAddress, ":", impl_->options.port));
+    enet_deinitialize();
+    return 0;
+  }
+  impl_->host->maximumPacketSize = kRelayMaxPayloadBytes + kRelayHostDataHeaderBytes;
+  ENetAddress bound{};
+  enet_socket_get_address(impl_->host->socket, &bound);
+  impl_->port = bound.port;
+  impl_->stopping = false;
+  impl_->thread = std::thread([this] { impl_->Run(); });
+  Log::Info(Cat("Relay listening on port ", impl_->port));
+  return impl_->port;
+}
+
+void RelayServer::Stop() {
+  if (!impl_->host) return;
+  impl_->stopping = true;
+  if (impl_->thread.joinable()) impl_->thread.join();
+  enet_host_destroy(impl_->host);
+  impl_->host = nullptr;
+  impl_->port = 0;
+  impl_->peers.clear();
+  impl_->matches.clear();
+  enet_deinitialize();
+}
+
+uint16_t RelayServer::Port() const { return impl_->port; }
+
+}  // namespace platform::net
