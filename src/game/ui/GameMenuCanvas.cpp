@@ -44,11 +44,10 @@ void GameMenuCanvas::Disconnect() {
 }
 
 void GameMenuCanvas::Quit() {
-  platform::World& world = Object().OwnerWorld();
+  // Leaving the program ends the session with it; loading the main menu first would be wasted.
   platform::Log::Info("Quit the game");
-  if (GameManager* game = Quellan::Of(world).gameManager.Get()) game->QuitGame();
   MouseLock::SetMouseLocked(false);
-  world.Quit();
+  Object().OwnerWorld().Quit();
 }
 
 }  // namespace quellan
