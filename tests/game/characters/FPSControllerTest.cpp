@@ -49,6 +49,21 @@ TEST(FPSController, MoveInputIsQuadraticWithoutDeadZoneAndCutAtOne) {
   EXPECT_NEAR((player.motor->inputMoveDirection - Vector3(0.25f * walk, 0, 0)).Magnitude(), 0, 1e-4f);
 }
 
+TEST(FPSController, HoldingForwardForThreeSecondsWalksFifteenMetresLessTheKeyRamps) {
+  // 5 m/s for 3 s; the "Vertical" key axis takes 1/3 s up and down and the response is quadratic:
+  // 15 - 5 x 2/9 + 5 x 1/9 = 14.44 m, less a little acceleration lag.
+  FirstPerson player;
+  player.Land();
+  const Vector3 start = player.Position();
+  player.Script().PressKey(KeyCode::W);
+  player.world.Frames(180, 1 / 60.0f);
+  player.Script().ReleaseKey(KeyCode::W);
+  player.world.Frames(60, 1 / 60.0f);
+  const Vector3 walked = player.Position() - start;
+  EXPECT_NEAR(walked.z, 14.4f, 0.15f);
+  EXPECT_NEAR(walked.x, 0, 1e-3f);
+}
+
 TEST(FPSController, LooksWithTheMouseZoomHalvesSensitivityAndKicksDecay) {
   FirstPerson player;
   player.Script().MovePointerBy({10, 0});  // one unit of "Mouse X": 15 degrees
