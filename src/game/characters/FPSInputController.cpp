@@ -29,7 +29,8 @@ bool FPSInputController::IsLocalPlayer() const {
 
 void FPSInputController::OnFrame() {
   using platform::Input;
-  using platform::KeyCode;
+  // Keys and gamepad buttons come by name from content/input.json: Crouch (C), Sprint (left Shift),
+  // Use (F; it will also leave a vehicle once seats exist), View (V), ViewSide (B), Reload (R).
   FPSController* fps = controller.Get();
   if (!fps || !IsLocalPlayer()) return;
   // The pointer is taken when the local player's controls first run, not on every peer's copy.
@@ -39,10 +40,8 @@ void FPSInputController::OnFrame() {
   }
   fps->MoveCommand(platform::Vector3(Input::GetAxis("Horizontal"), 0, Input::GetAxis("Vertical")),
                    Input::GetButton("Jump"));
-  if (Input::GetKeyDown(KeyCode::C)) fps->Sit();
-  // F also leaves a vehicle once seats exist; here it uses what is in front.
-  if (CharacterSystem* character = fps->character.Get())
-    character->Sprint = Input::GetKey(KeyCode::LeftShift);
+  if (Input::GetButtonDown("Crouch")) fps->Sit();
+  if (CharacterSystem* character = fps->character.Get()) character->Sprint = Input::GetButton("Sprint");
   if (MouseLock::MouseLocked()) {
     fps->Aim(platform::Vector2(Input::GetAxis("Mouse X"), Input::GetAxis("Mouse Y")));
     fps->Trigger1(Input::GetButton("Fire1"));
@@ -50,10 +49,10 @@ void FPSInputController::OnFrame() {
   } else {
     fps->Aim(platform::Vector2::Zero());
   }
-  if (Input::GetKeyDown(KeyCode::F)) fps->Interactive();
-  if (Input::GetKeyDown(KeyCode::V)) fps->SwithView();
-  if (Input::GetKeyDown(KeyCode::B)) fps->SwithSideView();
-  if (Input::GetKeyDown(KeyCode::R)) fps->Reload();
+  if (Input::GetButtonDown("Use")) fps->Interactive();
+  if (Input::GetButtonDown("View")) fps->SwithView();
+  if (Input::GetButtonDown("ViewSide")) fps->SwithSideView();
+  if (Input::GetButtonDown("Reload")) fps->Reload();
 }
 
 }  // namespace quellan

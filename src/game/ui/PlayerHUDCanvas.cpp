@@ -63,10 +63,10 @@ void PlayerHUDCanvas::OnFrame() {
 
 void PlayerHUDCanvas::RunKeyBindings() {
   using platform::Input;
-  using platform::KeyCode;
-  if (Input::GetKeyDown(KeyCode::E)) MouseLock::SetMouseLocked(!TogglePanelByName("Inventory"));
-  if (Input::GetKeyDown(KeyCode::Escape)) MouseLock::SetMouseLocked(!TogglePanelByName("InGameMenu"));
-  if (Input::GetKeyDown(KeyCode::Tab)) TogglePanelByName("Scoreboard");
+  // By name from content/input.json: Inventory (E), Pause (Escape), Scoreboard (Tab).
+  if (Input::GetButtonDown("Inventory")) MouseLock::SetMouseLocked(!TogglePanelByName("Inventory"));
+  if (Input::GetButtonDown("Pause")) MouseLock::SetMouseLocked(!TogglePanelByName("InGameMenu"));
+  if (Input::GetButtonDown("Scoreboard")) TogglePanelByName("Scoreboard");
   bool anyOpen = false;
   for (const char* name : {"InGameMenu", "Inventory", "Craft", "InventoryTrade"})
     anyOpen |= IsPanelOpened(name);

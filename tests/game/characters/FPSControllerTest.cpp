@@ -141,6 +141,22 @@ TEST(FPSController, WithThePointerUnlockedLookingAndFiringStopButTheRestWorks) {
   EXPECT_GT(player.item->triggers, triggers);
 }
 
+TEST(FPSController, GamepadButtonsReachTheSameControlsAsTheKeys) {
+  FirstPerson player;
+  player.Land();
+  player.Script().TapKey(KeyCode::JoystickButton1);    // B: body state
+  player.Script().TapKey(KeyCode::JoystickButton2);    // X: reload
+  player.Script().TapKey(KeyCode::JoystickButton9);    // right stick: third person
+  player.Script().PressKey(KeyCode::JoystickButton5);  // right shoulder: fire
+  player.Script().PressKey(KeyCode::JoystickButton8);  // left stick: sprint
+  player.world.Frames(2);
+  EXPECT_EQ(player.character->MovementIndex.Get(), 1);
+  EXPECT_EQ(player.item->reloads, 1);
+  EXPECT_TRUE(player.view->ThirdView);
+  EXPECT_GE(player.item->triggers, 1);
+  EXPECT_TRUE(player.character->Sprint);
+}
+
 TEST(FPSController, TheRigFollowsTheBodyStateAndAWallPullsTheThirdPersonCameraIn) {
   FirstPerson player;
   player.Land();
