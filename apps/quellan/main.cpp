@@ -10,6 +10,7 @@
 #include "platform/content/ContentLibrary.h"
 #include "platform/content/LevelLoader.h"
 #include "platform/core/World.h"
+#include "platform/input/InputScript.h"
 #include "platform/render/Presentation.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   bool readStdin = false;
   int frames = -1;
   std::string screenshot;
+  std::string inputScript;
   app.add_flag("--headless", headless, "Run without window or audio");
   app.add_option("--level", level, "Level to load")->capture_default_str();
   app.add_option("--profile", profile, "Profile directory (preferences and saves)");
@@ -31,13 +33,16 @@ int main(int argc, char** argv) {
   app.add_flag("--stdin", readStdin, "Read developer console commands from standard input (headless)");
   app.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
   app.add_option("--screenshot", screenshot, "Write a PNG after --frames frames (default 5), then exit");
+  app.add_option("--input-script", inputScript, "A file of timed key and mouse events to play as input")
+      ->check(CLI::ExistingFile);
   app.add_flag("--check-content", checkContent, "Validate every template and level, then exit");
   quellan::StartOptions start;
   auto* startModes = app.add_option_group("Start", "Start a game without the menus (the level is --level)");
   startModes->add_flag("--single", start.single, "Play alone");
   startModes->add_flag("--host-lan", start.hostLan, "Host a game on the local network (--port)");
-  startModes->add_flag("--host-online", start.hostOnline,
-                       "Host a match through the match-making service (--matchmaker, --match-name, --password)");
+  startModes->add_flag(
+      "--host-online", start.hostOnline,
+      "Host a match through the match-making service (--matchmaker, --match-name, --password)");
   startModes->add_option("--join", start.join, "Join the host at ADDR:PORT");
   startModes->add_option("--join-match", start.joinMatch,
                          "Join the listed match of this name (--matchmaker, --password)");
@@ -68,6 +73,17 @@ int main(int argc, char** argv) {
   for (const auto& line : exec) console.Queue(line);
   if (!script.empty() && !console.QueueFile(script)) return 1;
   if (readStdin) console.ReadStandardInput();
+
+  // Before the presentation's input, so an event due this frame is read this frame.
+  if (!inputScript.empty()) {
+    std::vector<platform::InputScript::Event> events;
+    std::string error;
+    if (!platform::InputScript::LoadFile(inputScript, events, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    }
+    world.AddService<platform::InputScript>(world, std::move(events));
+  }
 
   platform::PresentationOptions presentation;
   presentation.headless = headless;

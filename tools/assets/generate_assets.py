@@ -131,6 +131,16 @@ def pictures():
     write("pictures/icons/food.png", image(48, icon((230, 170, 60))))
     write("pictures/icons/water.png", image(48, icon((70, 140, 230))))
 
+    # Bars of the character HUD: lighter at the top edge, darker at the bottom.
+    def bar(color, width=64, height=16):
+        def shade(y):
+            k = 1.15 - 0.4 * y / (height - 1)
+            return tuple(min(255, int(v * k)) for v in color) + (255,)
+        return png(width, height, [[shade(y)] * width for y in range(height)])
+    write("pictures/ui/bar_health.png", bar((200, 55, 50)))
+    write("pictures/ui/bar_food.png", bar((215, 150, 55)))
+    write("pictures/ui/bar_water.png", bar((60, 135, 210)))
+
 
 # --- the sample level ---------------------------------------------------------------------------
 

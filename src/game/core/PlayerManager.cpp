@@ -17,6 +17,7 @@ void PlayerManager::Describe(platform::TypeInfo<PlayerManager>& t) {
   t.Field("AutoRespawn", &PlayerManager::AutoRespawn);
   t.Field("AskForRespawn", &PlayerManager::AskForRespawn);
   t.Field("SavePlayer", &PlayerManager::SavePlayer);
+  t.Field("PlayingCharacter", &PlayerManager::PlayingCharacter);
   t.Method("Reset", &PlayerManager::Reset);
   t.Method("FindASpawnPoint", &PlayerManager::FindASpawnPoint);
 }
@@ -25,6 +26,17 @@ void PlayerManager::OnFirstRun() {
   savedAutoRespawn_ = AutoRespawn;
   savedAskForRespawn_ = AskForRespawn;
   savedSavePlayer_ = SavePlayer;
+}
+
+void PlayerManager::OnFrame() {
+  const CharacterSystem* playing = PlayingCharacter.Get();
+  if (playing && !playing->IsDestroying()) return;
+  PlayingCharacter.Reset();
+  for (CharacterSystem* character : Object().OwnerWorld().FindAll<CharacterSystem>()) {
+    if (character->IsDestroying() || !character->IsMine) continue;
+    PlayingCharacter = character;
+    break;
+  }
 }
 
 void PlayerManager::Reset() {
@@ -60,7 +72,6 @@ platform::SceneObject* PlayerManager::InstantiatePlayer(int32_t playerID, const 
   character->CharacterKey = characterKey;
   character->UserName = userName;
   character->UserID = userID;
-  // The pointer lock is turned on here once the first-person controls exist.
   return copy;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // This peer's local player manager. The host creates player characters through it
 // (InstantiatePlayer) at spawn points it chooses (FindASpawnPoint); Reset restores the three
-// switches a game mode may change to the values they had when it first ran. Finding the local
-// character, saving it and the death and respawn cycle come with the local player lifecycle.
+// switches a game mode may change to the values they had when it first ran. Every frame without a
+// live playing character it looks for the one this device controls. Saving it and the death and
+// respawn cycle come with the rest of the local player lifecycle.
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,7 @@ class PlayerManager : public platform::Component {
   bool SavePlayer = true;
 
   void OnFirstRun() override;
+  void OnFrame() override;
   void Reset();
 
   // Host: a copy of the roster preset's character template at the chosen spawn point, with the

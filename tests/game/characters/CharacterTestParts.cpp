@@ -26,8 +26,8 @@ bool CountingHitFinder::Strike(platform::Vector3 direction, uint8_t damage, int3
   return target->Send("OnHit", pack) > 0;
 }
 
-bool CountingHitFinder::ShootRay(platform::Vector3, platform::Vector3 direction, uint8_t, uint8_t, uint8_t seed,
-                                 uint8_t damage, float, uint8_t, int32_t id, uint8_t team) {
+bool CountingHitFinder::ShootRay(platform::Vector3, platform::Vector3 direction, uint8_t, uint8_t,
+                                 uint8_t seed, uint8_t damage, float, uint8_t, int32_t id, uint8_t team) {
   lastSeed = seed;
   return Strike(direction, damage, id, team);
 }
@@ -38,7 +38,9 @@ bool CountingHitFinder::Overlap(platform::Vector3, platform::Vector3 direction, 
 }
 
 QUELLAN_REGISTER(TestFiringView)
-void TestFiringView::Describe(platform::TypeInfo<TestFiringView>& t) { t.Field("Damage", &TestFiringView::Damage); }
+void TestFiringView::Describe(platform::TypeInfo<TestFiringView>& t) {
+  t.Field("Damage", &TestFiringView::Damage);
+}
 
 QUELLAN_REGISTER(TestArmorSlot)
 void TestArmorSlot::Describe(platform::TypeInfo<TestArmorSlot>& t) {
