@@ -6,7 +6,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/Gui.h"
+#include "platform/ui/gui/Gui.h"
 
 namespace quellan {
 

@@ -6,7 +6,7 @@
 #include "platform/scene/Component.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/TypeInfo.h"
-#include "platform/ui/GuiSkin.h"
+#include "platform/ui/gui/GuiSkin.h"
 
 namespace quellan {
 

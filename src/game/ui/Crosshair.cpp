@@ -5,7 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/Gui.h"
+#include "platform/ui/gui/Gui.h"
 
 namespace quellan {
 

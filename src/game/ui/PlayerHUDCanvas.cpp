@@ -13,9 +13,9 @@
 #include "platform/render/Camera.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/widgets/Image.h"
+#include "platform/ui/widgets/RectTransform.h"
+#include "platform/ui/widgets/Text.h"
 
 namespace quellan {
 

@@ -5,8 +5,8 @@
 
 #include "platform/core/Text.h"
 #include "platform/scene/Registration.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
+#include "platform/ui/widgets/RectTransform.h"
+#include "platform/ui/widgets/Text.h"
 
 namespace quellan {
 

@@ -12,7 +12,7 @@
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/Presentation.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/widgets/UiSystem.h"
 
 namespace quellan {
 namespace {

@@ -15,10 +15,10 @@
 #include "platform/input/ScriptedInput.h"
 #include "platform/render/Presentation.h"
 #include "platform/scene/SceneObject.h"
-#include "platform/ui/GuiSystem.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/Text.h"
-#include "platform/ui/UiSystem.h"
+#include "platform/ui/gui/GuiSystem.h"
+#include "platform/ui/widgets/RectTransform.h"
+#include "platform/ui/widgets/Text.h"
+#include "platform/ui/widgets/UiSystem.h"
 
 namespace quellan {
 namespace {
