@@ -110,13 +110,15 @@ TEST(FightEndToEnd, ALethalHitShowsTheBodyEverywhereAndTheOwnerRespawns) {
                                           "Farmer [A-Za-z]+\\.ApplyDamage|ApplyDamage: [^\n]*");
   ASSERT_EQ(hit.rfind("Farmer ", 0), 0u) << match.host->process->Output();
   for (Fighter* peer : match.Everyone()) {
-    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)"))
+        << peer->process->Output();
     EXPECT_EQ(peer->Ask("get Farmer DamageManager.HP", "HP = \\d+"), "HP = 0") << peer->process->Output();
   }
   match.host->Ask("call Farmer DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
   EXPECT_TRUE(match.host->process->WaitForCount("RPC respawn", 1, 10)) << match.host->process->Output();
   for (Fighter* peer : match.Everyone())
-    EXPECT_TRUE(peer->AskUntil("get Farmer DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("get Farmer DamageManager.HP", "HP = \\d+", "HP = 100"))
+        << peer->process->Output();
   EndMatch(match);
 }
 
@@ -138,20 +140,22 @@ std::optional<Point> Where(Fighter& peer, const std::string& object) {
   return at;
 }
 
-// The owner puts its character at `at`, a little above the ground to fall onto it; true once
-// `observer` has it there, landed.
-bool Place(Fighter& owner, Fighter& observer, const std::string& character, Point at) {
+// The host puts the character at `at`, a little above the ground to fall onto it (an owner's own
+// jump there would be out of its reach); true once the host has it there, landed: the owner has
+// reported a fall from the placed height and then kept still.
+bool Place(Fighter& host, const std::string& character, Point at) {
+  const float placedY = at.y + 0.5f;
   char text[96];
-  std::snprintf(text, sizeof text, "%.3f,%.3f,%.3f", at.x, at.y + 0.5f, at.z);
-  owner.Ask("set " + character + " Transform.position " + text, "position = [^\n]*");
+  std::snprintf(text, sizeof text, "%.3f,%.3f,%.3f", at.x, placedY, at.z);
+  host.Ask("call " + character + " CharacterSystem.CmdOnSpawned " + text, "CmdOnSpawned[^\n]*");
   std::optional<Point> last;
   for (int attempt = 0; attempt < 50; ++attempt) {
-    const std::optional<Point> seen = Where(observer, character);
+    const std::optional<Point> seen = Where(host, character);
     if (seen && last && std::abs(seen->x - at.x) < 0.05f && std::abs(seen->z - at.z) < 0.05f &&
-        std::abs(seen->y - last->y) < 0.005f)
+        placedY - seen->y > 0.01f && std::abs(seen->y - last->y) < 0.005f)
       return true;
     last = seen;
-    observer.Pause();
+    host.Pause();
   }
   return false;
 }
@@ -161,8 +165,17 @@ bool StepBehind(Match& match, const std::string& attacker, const std::string& vi
   std::optional<Point> target = Where(*match.host, victim);
   if (!target) return false;
   target->z -= 1;
+  if (!Place(*match.host, attacker, *target)) return false;
+  // The owner turns it; the swing goes where the host has it facing, so wait for the host to see it.
   match.first->Ask("set " + attacker + " Transform.euler 0,0,0", "euler = [^\n]*");
-  return Place(*match.first, *match.host, attacker, *target);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    float x = 0, y = 1, z = 0;
+    const std::string euler =
+        Value(match.host->Ask("get " + attacker + " Transform.euler", "euler = [^\n]*"));
+    if (std::sscanf(euler.c_str(), "(%f, %f, %f)", &x, &y, &z) == 3 && (y < 1 || y > 359)) return true;
+    match.host->Pause();
+  }
+  return false;
 }
 
 // A client walks up behind another client's character and swings at it until it dies; every peer
@@ -186,7 +199,7 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   std::optional<Point> aside = Where(*match.second, victim);
   ASSERT_TRUE(aside);
   aside->x += 2;
-  ASSERT_TRUE(Place(*match.second, *match.host, victim, *aside)) << match.host->process->Output();
+  ASSERT_TRUE(Place(*match.host, victim, *aside)) << match.host->process->Output();
 
   // 20 a swing on the body, 40 on the head: five swings kill at most. The attacker steps up behind
   // the victim before each swing, and each swing must cost the victim health.
@@ -203,7 +216,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   }
   EXPECT_EQ(hp, 0);
   for (Fighter* peer : match.Everyone()) {
-    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)"))
+        << peer->process->Output();
     EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.LastHitByID", "LastHitByID = -?\\d+",
                                "= " + attackerId))
         << peer->process->Output();
@@ -214,7 +228,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   match.second->Ask("call " + victim + " DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
   EXPECT_TRUE(match.second->process->WaitForCount("RPC respawn", 1, 10)) << match.second->process->Output();
   for (Fighter* peer : match.Everyone())
-    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", "HP = 100"))
+        << peer->process->Output();
   EndMatch(match);
 }
 
