@@ -10,6 +10,7 @@ namespace {
 
 struct ObjectClass {
   const BodyRecord* body = nullptr;  // the body it is, or rides along with
+  const SceneObject* owner = nullptr;
   int layer = 0;
   bool moving = false;
   bool dynamic = false;
@@ -21,6 +22,7 @@ ObjectClass Classify(const btCollisionObject* object) {
   if (BulletScene::IsBody(object)) {
     auto* body = static_cast<const BodyRecord*>(object->getUserPointer());
     c.body = body;
+    c.owner = body->owner;
     c.layer = body->layer;
     c.moving = true;
     c.dynamic = !body->kinematic;
@@ -28,6 +30,7 @@ ObjectClass Classify(const btCollisionObject* object) {
   }
   auto* record = static_cast<const ColliderRecord*>(object->getUserPointer());
   c.body = record->body;
+  c.owner = record->owner;
   c.layer = record->layer;
   c.trigger = record->trigger;
   c.moving = record->controller || record->body;
@@ -38,11 +41,13 @@ ObjectClass Classify(const btCollisionObject* object) {
 
 struct BulletScene::PairFilter : btOverlapFilterCallback {
   explicit PairFilter(const BulletScene& scene) : scene(scene) {}
-  // Which pairs the simulation looks at: something must move, layers must collide, and solid pairs
-  // matter only when a dynamic body takes part (controllers do their own sweeps).
+  // Which pairs the simulation looks at: never two parts of one object tree (a character's hit-boxes
+  // and its capsule), something must move, layers must collide, and solid pairs matter only when a
+  // dynamic body takes part (controllers do their own sweeps).
   bool needBroadphaseCollision(btBroadphaseProxy* proxy0, btBroadphaseProxy* proxy1) const override {
     const ObjectClass a = Classify(static_cast<const btCollisionObject*>(proxy0->m_clientObject));
     const ObjectClass b = Classify(static_cast<const btCollisionObject*>(proxy1->m_clientObject));
+    if (a.owner && a.owner == b.owner) return false;
     if (a.body && a.body == b.body) return false;
     if (!scene.LayersCollide(a.layer, b.layer)) return false;
     if (!a.moving && !b.moving) return false;

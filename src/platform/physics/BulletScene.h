@@ -66,6 +66,12 @@ struct ColliderRecord {
   bool controller = false;
   bool terrain = false;
   size_t slot = 0;  // position in the scene's list
+  // The object tree it belongs to: the nearest object at or above it that holds a registered rigid
+  // body or character controller (null: none). Colliders of one tree never form a pair.
+  const SceneObject* owner = nullptr;
+  // Transforms from the collider's up to the owner's (or the root's): a parent that changed anywhere
+  // on it means the owner must be found again.
+  std::vector<const platform::Transform*> ownerPath;
   // A terrain's trees, in the order of its tree list.
   std::vector<std::unique_ptr<btCollisionObject>> trees;
   std::vector<TreeInstance> builtTrees;
@@ -77,6 +83,7 @@ struct ColliderRecord {
 
 struct BodyRecord {
   RigidBody* body = nullptr;
+  const SceneObject* owner = nullptr;  // the body's object: its tree never pairs with itself
   std::unique_ptr<btRigidBody> rigid;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRecord*> children;  // by compound child index
@@ -194,6 +201,11 @@ class BulletScene {
   void ApplyBodySettings(BodyRecord& body, bool force);
   void UpdateChildFrames(BodyRecord& body);
   void RemoveRecord(ColliderRecord& record);
+  static bool RootsOwnTree(const SceneObject& object);
+  static bool OwnerPathIntact(const ColliderRecord& record);
+  void RefreshOwner(ColliderRecord& record);
+  void RefreshOwnersBelow(const SceneObject& root);
+  void RefreshOwnersOf(const SceneObject& owner);
   void ReinsertObject(btCollisionObject& object);
   void ApplyLayerChanges();
   void StepWheels(float seconds);

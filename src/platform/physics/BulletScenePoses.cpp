@@ -74,6 +74,7 @@ void BulletScene::SyncPoses(bool stepping) {
     const uint64_t version = collider.Transform().PoseVersion();
     if (version == record.poseVersion) continue;
     record.poseVersion = version;
+    if (!OwnerPathIntact(record)) RefreshOwner(record);
     if (record.InCompound()) {
       record.body->compoundDirty = true;
       continue;

@@ -39,6 +39,7 @@ void BulletScene::Add(Collider& collider) {
   collider.record_ = &record;
   colliders_.push_back(std::move(owned));
 
+  RefreshOwner(record);
   BodyRecord* body = (record.controller || record.terrain) ? nullptr : NearestBody(collider);
   if (body && !record.trigger) {
     AddToBody(record, *body);
@@ -47,6 +48,7 @@ void BulletScene::Add(Collider& collider) {
     if (body) body->riders.push_back(&record);
     AddStandalone(record);
   }
+  if (record.controller) RefreshOwnersBelow(collider.Object());
 }
 
 void BulletScene::AddStandalone(ColliderRecord& record) {
@@ -109,6 +111,7 @@ void BulletScene::RemoveRecord(ColliderRecord& record) {
 void BulletScene::Remove(Collider& collider, bool reportExits) {
   ColliderRecord* record = collider.record_;
   if (!record) return;
+  const bool controller = record->controller;
   RemoveRecord(*record);
   collider.record_ = nullptr;
   const size_t slot = record->slot;
@@ -117,6 +120,7 @@ void BulletScene::Remove(Collider& collider, bool reportExits) {
     colliders_[slot]->slot = slot;
   }
   colliders_.pop_back();
+  if (controller) RefreshOwnersOf(collider.Object());
   DropPairsOf(collider, reportExits && !shuttingDown_);
 }
 
@@ -134,6 +138,7 @@ void BulletScene::Add(RigidBody& rigidBody) {
   auto owned = std::make_unique<BodyRecord>();
   BodyRecord& body = *owned;
   body.body = &rigidBody;
+  body.owner = &rigidBody.Object();
   body.layer = rigidBody.Object().Layer();
   body.poseVersion = rigidBody.Transform().PoseVersion();
   rigidBody.record_ = &body;
@@ -164,6 +169,7 @@ void BulletScene::Add(RigidBody& rigidBody) {
   RebuildBody(body);
   body.rigid->setLinearVelocity(ToBullet(rigidBody.velocity_));
   body.rigid->setAngularVelocity(ToBullet(rigidBody.angularVelocity_));
+  RefreshOwnersBelow(rigidBody.Object());
 }
 
 void BulletScene::Remove(RigidBody& rigidBody) {
@@ -193,6 +199,7 @@ void BulletScene::Remove(RigidBody& rigidBody) {
     }
   }
   std::erase_if(bodies_, [body](const std::unique_ptr<BodyRecord>& b) { return b.get() == body; });
+  RefreshOwnersOf(rigidBody.Object());
 }
 
 void BulletScene::Add(WheelCollider& wheel) {
