@@ -2,7 +2,8 @@
 // Private to the physics facility's .cpp files (and the benchmarks' reference movers): the Bullet
 // world behind PhysicsWorld and the records tying Bullet's collision objects to colliders and bodies.
 // Game code never includes this. Its implementation is split by what it does: registration, bodies,
-// poses, terrain trees, contacts, queries and capsule sweeps each have a BulletScene*.cpp.
+// poses, terrain trees, contacts, queries, capsule sweeps and collider owners (the rule that one
+// object tree never pairs with itself) each have a BulletScene*.cpp.
 //
 // Every collision object's user pointer names its record: a BodyRecord for a rigid body (user index 2
 // is kBodyTag; contact and query child indices name the collider in `children`), else the

@@ -3,7 +3,6 @@
 #include "platform/physics/BulletScene.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/HeightfieldShape.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/physics/ShapeQueries.h"
 #include "platform/physics/StaticGeometry.h"
 #include "platform/scene/SceneObject.h"
