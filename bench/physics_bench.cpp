@@ -1,5 +1,6 @@
-// Physics figures: rays through a forest, capsule controllers per fixed step, and our controller
-// against Bullet's own kinematic character controller on the same scene.
+// Physics figures: rays through a forest, capsule controllers per fixed step, our controller
+// against Bullet's own kinematic character controller on the same scene, and 200 zombies from the
+// real template (capsule and hit-box triggers) standing on the real blightmoor level.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,13 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "platform/content/LevelLoader.h"
 #include "platform/core/World.h"
 #include "platform/math/Rng.h"
-#include "platform/physics/BulletReferenceMovers.h"
+#include "platform/physics/BulletScene.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Terrain.h"
 #include "platform/physics/TerrainCollider.h"
+#include "support/BulletReferenceMovers.h"
 
 namespace {
 using namespace platform;
@@ -114,7 +117,7 @@ BENCHMARK(BM_200CapsulesPerFixedStep)->Unit(benchmark::kMicrosecond);
 // The same walks from the same places over the same static forest: our controller, then Bullet's.
 void BM_ControllerSideBySide(benchmark::State& state) {
   Forest forest(5000, 200);
-  BulletReferenceMovers reference(PhysicsWorld::Of(forest.world));
+  bench::BulletReferenceMovers reference(PhysicsWorld::Of(forest.world));
   for (CharacterController* c : forest.controllers)
     reference.Add(c->Transform().Position(), 0.3f, 1.8f, 0.3f, 45);
   using Clock = std::chrono::steady_clock;
@@ -139,6 +142,32 @@ void BM_ControllerSideBySide(benchmark::State& state) {
   state.counters["ours/bullet"] = ourRate / theirRate;
 }
 BENCHMARK(BM_ControllerSideBySide)->Unit(benchmark::kMicrosecond);
+
+// 200 zombies from content in a 20 x 10 grid, 3 m apart, on blightmoor; the physics steps once
+// per 60 Hz frame. The Time column is one whole host frame; "manifolds" counts the pairs Bullet's
+// narrowphase keeps.
+void BM_200ZombiesOnBlightmoor(benchmark::State& state) {
+  WorldOptions options = QuietOptions();
+  options.fixedStep = 1.0f / 60;
+  World world(options);
+  WorldScope scope(world);
+  if (!world.Levels().LoadNow("blightmoor")) {
+    state.SkipWithError("blightmoor did not load");
+    return;
+  }
+  const Terrain* terrain = world.FindFirst<Terrain>();
+  int zombies = 0;
+  for (int i = 0; i < 200; ++i) {
+    Vector3 feet(static_cast<float>(i % 20) * 3 - 30, 0, static_cast<float>(i / 20) * 3 - 15);
+    if (terrain) feet.y = terrain->SampleHeight(feet) + 0.05f;
+    if (world.Instantiate("characters/zombie", feet, Quaternion::Identity())) ++zombies;
+  }
+  for (int i = 0; i < 60; ++i) world.Step(options.fixedStep);
+  for (auto _ : state) world.Step(options.fixedStep);
+  state.counters["zombies"] = zombies;
+  state.counters["manifolds"] = PhysicsWorld::Of(world).Scene().Dynamics().getDispatcher()->getNumManifolds();
+}
+BENCHMARK(BM_200ZombiesOnBlightmoor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #pragma once
-// Private to the physics facility's .cpp files: the Bullet world behind PhysicsWorld and the records
-// tying Bullet's collision objects to colliders and bodies. Game code never includes this.
+// Private to the physics facility's .cpp files (and the benchmarks' reference movers): the Bullet
+// world behind PhysicsWorld and the records tying Bullet's collision objects to colliders and bodies.
+// Game code never includes this. Its implementation is split by what it does: registration, bodies,
+// poses, terrain trees, contacts, queries, capsule sweeps and collider owners (the rule that one
+// object tree never pairs with itself) each have a BulletScene*.cpp.
 //
 // Every collision object's user pointer names its record: a BodyRecord for a rigid body (user index 2
 // is kBodyTag; contact and query child indices name the collider in `children`), else the
@@ -9,6 +12,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -41,6 +45,7 @@ inline btVector3 ToBullet(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector3 FromBullet(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
 inline btQuaternion ToBullet(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
 inline Quaternion FromBullet(const btQuaternion& q) { return Quaternion(q.x(), q.y(), q.z(), q.w()); }
+inline Vector3 AbsScale(const Vector3& s) { return {std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)}; }
 
 constexpr int kBodyTag = 1;
 // Bullet's default ray test against convex shapes is off by centimetres; shots need the exact one.
@@ -62,6 +67,12 @@ struct ColliderRecord {
   bool controller = false;
   bool terrain = false;
   size_t slot = 0;  // position in the scene's list
+  // The object tree it belongs to: the nearest object at or above it that holds a registered rigid
+  // body or character controller (null: none). Colliders of one tree never form a pair.
+  const SceneObject* owner = nullptr;
+  // Transforms from the collider's up to the owner's (or the root's): a parent that changed anywhere
+  // on it means the owner must be found again.
+  std::vector<const platform::Transform*> ownerPath;
   // A terrain's trees, in the order of its tree list.
   std::vector<std::unique_ptr<btCollisionObject>> trees;
   std::vector<TreeInstance> builtTrees;
@@ -73,6 +84,7 @@ struct ColliderRecord {
 
 struct BodyRecord {
   RigidBody* body = nullptr;
+  const SceneObject* owner = nullptr;  // the body's object: its tree never pairs with itself
   std::unique_ptr<btRigidBody> rigid;
   std::unique_ptr<btCompoundShape> compound;
   std::vector<ColliderRecord*> children;  // by compound child index
@@ -190,6 +202,11 @@ class BulletScene {
   void ApplyBodySettings(BodyRecord& body, bool force);
   void UpdateChildFrames(BodyRecord& body);
   void RemoveRecord(ColliderRecord& record);
+  static bool RootsOwnTree(const SceneObject& object);
+  static bool OwnerPathIntact(const ColliderRecord& record);
+  void RefreshOwner(ColliderRecord& record);
+  void RefreshOwnersBelow(const SceneObject& root);
+  void RefreshOwnersOf(const SceneObject& owner);
   void ReinsertObject(btCollisionObject& object);
   void ApplyLayerChanges();
   void StepWheels(float seconds);
@@ -222,6 +239,24 @@ class BulletScene {
   std::unordered_set<PairKey, PairHash> triggerSet_, collisionSet_;
   std::vector<ContactEvent> pending_;
 };
+
+// Calls `visit(record, tree, object, shape, worldTransform)` for each collider of a collision object
+// that `accept` lets through: every child of a body's compound, or the object's own shape.
+template <class Accept, class Visit>
+void ForEachColliderShape(btCollisionObject* object, const Accept& accept, Visit&& visit) {
+  if (BulletScene::IsBody(object)) {
+    auto* body = static_cast<BodyRecord*>(object->getUserPointer());
+    for (size_t i = 0; i < body->children.size(); ++i)
+      if (accept(*body->children[i]))
+        visit(*body->children[i], -1, object, body->compound->getChildShape(static_cast<int>(i)),
+              object->getWorldTransform() * body->compound->getChildTransform(static_cast<int>(i)));
+    return;
+  }
+  auto* record = static_cast<ColliderRecord*>(object->getUserPointer());
+  if (accept(*record))
+    visit(*record, record->terrain ? object->getUserIndex() : -1, object, object->getCollisionShape(),
+          object->getWorldTransform());
+}
 
 }  // namespace detail
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/physics/BulletReferenceMovers.h"
+#include "BulletReferenceMovers.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
 #include <BulletDynamics/Character/btKinematicCharacterController.h>
@@ -10,7 +10,12 @@
 #include "platform/physics/BulletScene.h"
 #include "platform/physics/PhysicsWorld.h"
 
-namespace platform {
+namespace bench {
+
+namespace detail = platform::detail;
+using platform::Mathf;
+using platform::PhysicsWorld;
+using platform::Vector3;
 
 struct BulletReferenceMovers::Impl {
   btDefaultCollisionConfiguration configuration;
@@ -85,4 +90,4 @@ Vector3 BulletReferenceMovers::Feet(int index) const {
 
 int BulletReferenceMovers::Count() const { return static_cast<int>(impl_->movers.size()); }
 
-}  // namespace platform
+}  // namespace bench

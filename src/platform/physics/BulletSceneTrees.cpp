@@ -1,0 +1,60 @@
+#include <algorithm>
+
+#include "platform/physics/BulletScene.h"
+#include "platform/physics/Terrain.h"
+#include "platform/physics/TerrainCollider.h"
+
+namespace platform::detail {
+
+void BulletScene::RebuildTrees(ColliderRecord& record, bool all) {
+  if (!record.object) return;
+  const Terrain* terrain = static_cast<TerrainCollider*>(record.collider)->TerrainData();
+  static const std::vector<TreeInstance> kNoTrees;
+  const std::vector<TreeInstance>& wanted = terrain ? terrain->TreeInstances() : kNoTrees;
+  std::vector<TreeInstance>& built = record.builtTrees;
+  auto& objects = record.trees;
+
+  // Only the span between the unchanged head and tail is rebuilt: felling one tree of thousands
+  // replaces a single collision object.
+  size_t head = 0, tail = 0;
+  if (!all) {
+    while (head < built.size() && head < wanted.size() && built[head] == wanted[head]) ++head;
+    while (tail < built.size() - head && tail < wanted.size() - head &&
+           built[built.size() - 1 - tail] == wanted[wanted.size() - 1 - tail])
+      ++tail;
+  }
+  for (size_t i = head; i < objects.size() - tail; ++i) dynamics_.removeCollisionObject(objects[i].get());
+  std::vector<std::unique_ptr<btCollisionObject>> middle;
+  for (size_t i = head; i < wanted.size() - tail; ++i) {
+    const TreeInstance& tree = wanted[i];
+    const TreePrototype& prototype = terrain->PrototypeOf(tree);
+    const float radius = std::max(0.01f, prototype.Radius * tree.WidthScale);
+    const float height = std::max(2 * radius, prototype.Height * tree.HeightScale);
+    auto& shape = record.treeShapes[{radius, height}];
+    if (!shape) shape = std::make_unique<btCapsuleShape>(radius, height - 2 * radius);
+    auto object = std::make_unique<btCollisionObject>();
+    object->setCollisionShape(shape.get());
+    const Vector3 base = terrain->TreeWorldPosition(tree);
+    object->setWorldTransform(
+        btTransform(btQuaternion::getIdentity(), ToBullet(base + Vector3(0, height / 2, 0))));
+    object->setUserPointer(&record);
+    object->setFriction(record.collider->Friction);
+    object->setActivationState(ISLAND_SLEEPING);
+    middle.push_back(std::move(object));
+  }
+  std::vector<std::unique_ptr<btCollisionObject>> result;
+  result.reserve(wanted.size());
+  for (size_t i = 0; i < head; ++i) result.push_back(std::move(objects[i]));
+  for (auto& object : middle) {
+    dynamics_.addCollisionObject(object.get(), 1, -1);
+    result.push_back(std::move(object));
+  }
+  for (size_t i = objects.size() - tail; i < objects.size(); ++i) result.push_back(std::move(objects[i]));
+  for (size_t i = head; i < result.size(); ++i) result[i]->setUserIndex(static_cast<int>(i));
+  objects = std::move(result);
+  built = wanted;
+  // Thousands of trees inserted one by one leave a poor tree for rays; rebuild it in one go.
+  if (middle.size() > 256) broadphase_.optimize();
+}
+
+}  // namespace platform::detail
