@@ -7,6 +7,7 @@
 #include "game/characters/CharacterMotor.h"
 #include "game/combat/HitFinder.h"
 #include "game/core/GameManager.h"
+#include "game/core/PlayRules.h"
 #include "game/core/PlayerSpawner.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
@@ -20,11 +21,14 @@
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
 #include "platform/math/Mathf.h"
+#include "platform/net/ArgLimit.h"
 #include "platform/physics/CharacterController.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
 namespace quellan {
+
+using platform::net::ArgLimit;
 
 QUELLAN_REGISTER(CharacterSystem)
 
@@ -124,11 +128,15 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.Command("CmddoOverlapDamage", 1055893747, 0, &C::CmddoOverlapDamage);
   t.Command("CmdDirectObjectInteractive", -819393982, 0, &C::CmdDirectObjectInteractive);
   t.Command("CmdInteractive", 93629418, 0, &C::CmdInteractive);
-  t.Command("CmdSaveCharacterData", -564077826, 0, &C::CmdSaveCharacterData);
-  t.Command("CmdGetSaveData", -1745667771, 0, &C::CmdGetSaveData);
-  t.Command("CmdRequestSpawnObject", 1823636099, 0, &C::CmdRequestSpawnObject);
-  t.Command("CmdRequestThrowObject", -723144274, 0, &C::CmdRequestThrowObject);
-  t.Command("CmdSendMessage", -1059021721, 0, &C::CmdSendMessage);
+  const ArgLimit text = ArgLimit::Text(PlayRules::kMaxIncomingTextBytes);
+  const ArgLimit record = ArgLimit::Text(PlayRules::kMaxIncomingRecordBytes);
+  t.Command("CmdSaveCharacterData", -564077826, 0, &C::CmdSaveCharacterData, {record});
+  t.Command("CmdGetSaveData", -1745667771, 0, &C::CmdGetSaveData, {text});
+  t.Command("CmdRequestSpawnObject", 1823636099, 0, &C::CmdRequestSpawnObject,
+            {ArgLimit::None(), ArgLimit::None(), text, record});
+  t.Command("CmdRequestThrowObject", -723144274, 0, &C::CmdRequestThrowObject,
+            {ArgLimit::None(), ArgLimit::None(), text, ArgLimit::None()});
+  t.Command("CmdSendMessage", -1059021721, 0, &C::CmdSendMessage, {text});
   t.Command("CmdOnSpawned", 2093845891, 0, &C::CmdOnSpawned);
 
   t.RemoteCall("RpcAttackAnimation", 1181543566, 0, &C::RpcAttackAnimation);

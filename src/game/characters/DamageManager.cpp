@@ -10,6 +10,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
+#include "platform/net/ArgLimit.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RigidBody.h"
 #include "platform/render/MeshRenderer.h"
@@ -17,6 +18,8 @@
 #include "platform/scene/SceneObject.h"
 
 namespace quellan {
+
+using platform::net::ArgLimit;
 
 QUELLAN_REGISTER(DamageManager)
 
@@ -43,7 +46,8 @@ void DamageManager::Describe(platform::net::NetTypeInfo<DamageManager>& t) {
   t.Synced("UserName", &DamageManager::UserName, 4);
   t.Synced("LastHitByID", &DamageManager::LastHitByID, 5);
 
-  t.Command("CmdOnDead", 520619233, /*channel*/ 0, &DamageManager::CmdOnDead);
+  t.Command("CmdOnDead", 520619233, /*channel*/ 0, &DamageManager::CmdOnDead,
+            {ArgLimit::None(), ArgLimit::None(), ArgLimit::Text(PlayRules::kMaxIncomingTextBytes)});
   t.Command("CmdRespawn", 1407909610, 0, &DamageManager::CmdRespawn);
   t.RemoteCall("RpcODead", 1287728543, 0, &DamageManager::RpcODead);
   t.RemoteCall("RpcRespawn", -117768620, 0, &DamageManager::RpcRespawn);

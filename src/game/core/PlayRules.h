@@ -13,7 +13,13 @@ inline constexpr int32_t kMaxPlayers = 64;
 // The longest text every client reads (the session's default text limit).
 inline constexpr size_t kClientTextLimit = 16 * 1024;
 
-// Texts from clients, in bytes of UTF-8.
+// A text a client sends is refused past this by the message's declaration; handlers then clip
+// what they keep or show to the bounds below, so an honest long name is shortened, not lost.
+inline constexpr uint32_t kMaxIncomingTextBytes = 1024;
+// A save or item-data text a client sends.
+inline constexpr uint32_t kMaxIncomingRecordBytes = 16 * 1024;
+
+// Texts from clients as they are kept and shown, in bytes of UTF-8.
 inline constexpr size_t kMaxNameBytes = 32;
 inline constexpr size_t kMaxTeamBytes = 32;
 inline constexpr size_t kMaxUserIdBytes = 64;

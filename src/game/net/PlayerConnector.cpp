@@ -3,6 +3,7 @@
 #include "game/characters/CharacterSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/NetworkSyncObject.h"
+#include "game/core/PlayRules.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
 #include "game/net/GameNetwork.h"
@@ -11,10 +12,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
+#include "platform/net/ArgLimit.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/scene/Registration.h"
 
 namespace quellan {
+
+using platform::net::ArgLimit;
 
 QUELLAN_REGISTER(PlayerConnector)
 
@@ -26,10 +30,15 @@ void PlayerConnector::Describe(platform::net::NetTypeInfo<PlayerConnector>& t) {
   t.Field("SpawnwDelay", &PlayerConnector::SpawnwDelay);
   t.Field("AutoSpawn", &PlayerConnector::AutoSpawn);
   // position, connectid, userid, usename, characterindex, characterkey, spawn
-  t.Command("CmdRequestSpawnPlayer", -1436661543, 0, &PlayerConnector::CmdRequestSpawnPlayer);
+  const ArgLimit none = ArgLimit::None();
+  const ArgLimit text = ArgLimit::Text(PlayRules::kMaxIncomingTextBytes);
+  t.Command("CmdRequestSpawnPlayer", -1436661543, 0, &PlayerConnector::CmdRequestSpawnPlayer,
+            {none, none, text, text, none, text, none});
   // As CmdRequestSpawnPlayer with the team (a byte) before the spawn point.
-  t.Command("CmdRequestSpawnWithTeam", -472275909, 0, &PlayerConnector::CmdRequestSpawnWithTeam);
-  t.Command("CmdTellServerMyInfo", 1834819482, 0, &PlayerConnector::CmdTellServerMyInfo);
+  t.Command("CmdRequestSpawnWithTeam", -472275909, 0, &PlayerConnector::CmdRequestSpawnWithTeam,
+            {none, none, text, text, none, text, none, none});
+  t.Command("CmdTellServerMyInfo", 1834819482, 0, &PlayerConnector::CmdTellServerMyInfo,
+            {none, text, text, text});
   t.Command("CmdTellServerMyCharacter", 1795945405, 0, &PlayerConnector::CmdTellServerMyCharacter);
   // Registered with channel 0 for the connection's check of the networked component set.
   t.SyncChannel(0);

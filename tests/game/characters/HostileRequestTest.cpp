@@ -125,6 +125,9 @@ TEST_F(HostileRequests, TheHostKeepsItsStateAgainstEachForgedRequest) {
        60, "faster than the chat allows"},
       {"a placement of its own", [&] { Forge(&C::CmdOnSpawned, Vector3(0, 100, 0)); }, 60,
        "CmdOnSpawned for Farmer from connection"},
+      {"a chat text past its declared length",
+       [&] { Forge(&C::CmdSendMessage, std::string(quellan::PlayRules::kMaxIncomingTextBytes + 1, 'x')); },
+       60, "CmdSendMessage: a text longer than its declared limit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
