@@ -136,6 +136,13 @@ double Milliseconds(std::chrono::steady_clock::duration elapsed) {
   return std::chrono::duration<double, std::milli>(elapsed).count();
 }
 
+// Out of line, so that a profile can pick the host's frames out by their caller.
+[[gnu::noinline]] std::chrono::steady_clock::duration StepHostFrame(platform::World& host) {
+  const auto start = std::chrono::steady_clock::now();
+  host.Step(kFrame);
+  return std::chrono::steady_clock::now() - start;
+}
+
 // The host and its clients, each a World of the real game on the repository's content, started from
 // the main menu's session manager.
 class GoalScene {
@@ -308,7 +315,8 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   platform::World& host = scene.Host();
   const std::vector<platform::World*> clients = scene.Clients();
   const std::vector<quellan::CharacterSystem*> players = scene.RemotePlayersOnHost();
-  std::vector<Vector3> lastPose(players.size());
+  std::vector<Vector3> lastPose;
+  for (const quellan::CharacterSystem* player : players) lastPose.push_back(player->positionSync.Get());
   std::vector<double> hostMs, clientMs;
   hostMs.reserve(static_cast<size_t>(frames));
   clientMs.reserve(static_cast<size_t>(frames) * clients.size());
@@ -319,11 +327,9 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   for (auto _ : state) {
     double hostSeconds = 0;
     for (int frame = 0; frame < frames; ++frame) {
-      const auto start = Clock::now();
-      host.Step(kFrame);
-      const auto hostDone = Clock::now();
-      hostMs.push_back(Milliseconds(hostDone - start));
-      hostSeconds += std::chrono::duration<double>(hostDone - start).count();
+      const auto hostFrame = StepHostFrame(host);
+      hostMs.push_back(Milliseconds(hostFrame));
+      hostSeconds += std::chrono::duration<double>(hostFrame).count();
       for (platform::World* client : clients) {
         const auto clientStart = Clock::now();
         client->Step(kFrame);
@@ -344,10 +350,14 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   const double datagramsIn = static_cast<double>(enet.PacketsReceived() - datagramsInBefore);
   const double datagramsOut = static_cast<double>(enet.PacketsSent() - datagramsOutBefore);
   double zombieSpeed = 0;
+  int zombiesGrounded = 0;
   const std::vector<quellan::CharacterSystem*> zombies = scene.Zombies();
   for (quellan::CharacterSystem* zombie : zombies)
-    if (const platform::CharacterController* capsule = zombie->controller.Get())
+    if (const platform::CharacterController* capsule = zombie->controller.Get()) {
       zombieSpeed += capsule->Velocity().Magnitude() / static_cast<double>(zombies.size());
+      zombiesGrounded += capsule->IsGrounded() ? 1 : 0;
+    }
+  const auto* terrain = host.FindFirst<platform::Terrain>();
 
   double hostMean = 0;
   for (double ms : hostMs) hostMean += ms / static_cast<double>(hostMs.size());
@@ -362,6 +372,8 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   state.counters["out_udp_ip_Bps_per_client"] = (out + datagramsOut * kUdpIpHeader) / perClient;
   state.counters["player_updates_Hz"] = playerUpdates / (seconds * static_cast<double>(players.size()));
   state.counters["zombie_mean_speed"] = zombieSpeed;
+  state.counters["zombies_grounded"] = zombiesGrounded;
+  state.counters["trees"] = terrain ? static_cast<double>(terrain->TreeInstances().size()) : 0;
   state.counters["characters_on_client"] = static_cast<double>(GoalScene::Characters(*clients.back()).size());
   state.counters["frames"] = frames;
 }
