@@ -193,6 +193,10 @@ class GoalScene {
         if (!planted[i]) planted[i] = PlantTrees(*worlds_[i]);
     }
     if (!EveryoneHasACharacter()) return "not every peer got its character";
+    for (auto& world : worlds_)
+      if (const auto* terrain = world->FindFirst<platform::Terrain>();
+          !terrain || terrain->TreeInstances().size() != static_cast<size_t>(kTrees))
+        return "a peer's terrain does not carry the goal scene's trees";
     for (size_t i = 0; i < worlds_.size(); ++i) {
       platform::WorldScope scope(*worlds_[i]);
       OwnCharacter(*worlds_[i])->Add<ScriptedPlayerWalk>().phase = static_cast<float>(i);
