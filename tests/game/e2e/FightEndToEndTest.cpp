@@ -61,7 +61,8 @@ struct Match {
 
 // A host and two clients, each with all three characters.
 void StartMatch(Match& match) {
-  match.host = std::make_unique<Fighter>(std::vector<std::string>{"--host-lan", "--port", "0"});
+  match.host =
+      std::make_unique<Fighter>(std::vector<std::string>{"--host-lan", "--port", "0", "--host-player"});
   const auto port = match.host->process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
   ASSERT_TRUE(port) << match.host->process->Output();
   match.first = std::make_unique<Fighter>(std::vector<std::string>{"--join", "127.0.0.1:" + *port});
@@ -110,13 +111,15 @@ TEST(FightEndToEnd, ALethalHitShowsTheBodyEverywhereAndTheOwnerRespawns) {
                                           "Farmer [A-Za-z]+\\.ApplyDamage|ApplyDamage: [^\n]*");
   ASSERT_EQ(hit.rfind("Farmer ", 0), 0u) << match.host->process->Output();
   for (Fighter* peer : match.Everyone()) {
-    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)"))
+        << peer->process->Output();
     EXPECT_EQ(peer->Ask("get Farmer DamageManager.HP", "HP = \\d+"), "HP = 0") << peer->process->Output();
   }
   match.host->Ask("call Farmer DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
   EXPECT_TRUE(match.host->process->WaitForCount("RPC respawn", 1, 10)) << match.host->process->Output();
   for (Fighter* peer : match.Everyone())
-    EXPECT_TRUE(peer->AskUntil("get Farmer DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("get Farmer DamageManager.HP", "HP = \\d+", "HP = 100"))
+        << peer->process->Output();
   EndMatch(match);
 }
 
@@ -203,7 +206,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   }
   EXPECT_EQ(hp, 0);
   for (Fighter* peer : match.Everyone()) {
-    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("list FarmerDeadBody", R"(\d+ object\(s\))", "1 object(s)"))
+        << peer->process->Output();
     EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.LastHitByID", "LastHitByID = -?\\d+",
                                "= " + attackerId))
         << peer->process->Output();
@@ -214,7 +218,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   match.second->Ask("call " + victim + " DamageManager.ReSpawn -1", "ReSpawn[^\n]*");
   EXPECT_TRUE(match.second->process->WaitForCount("RPC respawn", 1, 10)) << match.second->process->Output();
   for (Fighter* peer : match.Everyone())
-    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", "HP = 100")) << peer->process->Output();
+    EXPECT_TRUE(peer->AskUntil("get " + victim + " DamageManager.HP", "HP = \\d+", "HP = 100"))
+        << peer->process->Output();
   EndMatch(match);
 }
 
