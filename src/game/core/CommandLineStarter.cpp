@@ -168,12 +168,14 @@ void CommandLineStarter::WatchJoining(GameNetwork& network) {
 void CommandLineStarter::WatchRunning(GameNetwork& network) {
   if (mode != QuellanGameType::Connect || network.IsClientActive()) return;
   step_ = Step::Done;
-  if (network.LastDisconnectReason == "closed") {
+  // Directly and through the relay, a host that stops on purpose says so.
+  const std::string& reason = network.LastDisconnectReason;
+  if (reason == "closed" || reason == "host left" || reason == "match closed") {
     platform::Log::Info("The host closed the session");
     Ended = true;
     return;
   }
-  Fail(Cat("Lost the connection to the host of ", JoinTarget(), ": ", network.LastDisconnectReason), true);
+  Fail(Cat("Lost the connection to the host of ", JoinTarget(), ": ", reason), true);
 }
 
 void CommandLineStarter::Fail(const std::string& message, bool joining) {

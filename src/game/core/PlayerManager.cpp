@@ -79,12 +79,11 @@ platform::Vector3 PlayerManager::FindASpawnPoint(int32_t spawner) {
   platform::World& world = Object().OwnerWorld();
   const std::vector<PlayerSpawner*> spawners = world.FindAll<PlayerSpawner>();
   const auto count = static_cast<int32_t>(spawners.size());
-  if (spawner < 0 || spawner >= count) {
-    // No marker asked for: a free one, so joiners do not spawn inside each other.
-    const PlayerSpawner* free = PlayerSpawner::PickFree(spawners, world.RandomSource());
-    return free ? free->Transform().Position() : platform::Vector3::Zero();
-  }
-  platform::Vector3 result = spawners[static_cast<size_t>(spawner)]->Transform().Position();
+  // No marker asked for: a free one, so joiners do not spawn inside each other.
+  if (spawner < 0 || spawner >= count) spawner = PlayerSpawner::PickFree(spawners, world.RandomSource());
+  platform::Vector3 result = platform::Vector3::Zero();
+  if (spawner >= 0 && spawner < count)
+    result = spawners[static_cast<size_t>(spawner)]->Transform().Position();
   for (const PlayerSpawner* point : spawners) {
     if (point->Index != spawner) continue;
     result = point->Transform().Position();

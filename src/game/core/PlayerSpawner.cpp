@@ -1,8 +1,6 @@
 #include "game/core/PlayerSpawner.h"
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 #include "game/characters/CharacterSystem.h"
 #include "platform/core/World.h"
@@ -56,13 +54,12 @@ bool PlayerSpawner::IsFree() {
   return true;
 }
 
-PlayerSpawner* PlayerSpawner::PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random) {
-  std::vector<PlayerSpawner*> free;
-  std::copy_if(spawners.begin(), spawners.end(), std::back_inserter(free),
-               [](PlayerSpawner* spawner) { return spawner->IsFree(); });
-  const std::vector<PlayerSpawner*>& choices = free.empty() ? spawners : free;
-  if (choices.empty()) return nullptr;
-  return choices[static_cast<size_t>(random.Range(0, static_cast<int>(choices.size())))];
+int32_t PlayerSpawner::PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random) {
+  std::vector<int32_t> free;
+  for (size_t place = 0; place < spawners.size(); ++place)
+    if (spawners[place]->IsFree()) free.push_back(static_cast<int32_t>(place));
+  if (free.empty()) return random.Range(0, static_cast<int>(spawners.size()));
+  return free[static_cast<size_t>(random.Range(0, static_cast<int>(free.size())))];
 }
 
 }  // namespace quellan

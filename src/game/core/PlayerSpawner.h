@@ -29,8 +29,9 @@ class PlayerSpawner : public platform::Component {
 
   static constexpr float kClearance = 1.0f;
   bool IsFree();
-  // A random free marker of `spawners`; a random one of all when none is free; null when empty.
-  static PlayerSpawner* PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random);
+  // The list place of a random free marker of `spawners`; of a random one of all when none is
+  // free; 0 when the list is empty.
+  static int32_t PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random);
 };
 
 }  // namespace quellan

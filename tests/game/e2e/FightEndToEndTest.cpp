@@ -2,6 +2,7 @@
 // through the developer console on their standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -159,13 +160,30 @@ bool Place(Fighter& owner, Fighter& observer, const std::string& character, Poin
   return false;
 }
 
+// The owner walks its character to `to` in steps short enough for the host's reach rules, each
+// waited for; true once `observer` has it there.
+bool WalkTo(Fighter& owner, Fighter& observer, const std::string& character, Point to) {
+  constexpr float kStep = 1.5f;
+  std::optional<Point> at = Where(observer, character);
+  for (int step = 0; at && step < 100; ++step) {
+    const float dx = to.x - at->x, dz = to.z - at->z;
+    const float distance = std::sqrt(dx * dx + dz * dz);
+    if (distance <= kStep) return Place(owner, observer, character, to);
+    const Point next{at->x + dx / distance * kStep, std::max(at->y, to.y), at->z + dz / distance * kStep};
+    if (!Place(owner, observer, character, next)) return false;
+    at = next;
+  }
+  return false;
+}
+
 // The first client's attacker one metre behind the victim as the host has it, facing it along +z.
 bool StepBehind(Match& match, const std::string& attacker, const std::string& victim) {
   std::optional<Point> target = Where(*match.host, victim);
   if (!target) return false;
   target->z -= 1;
   match.first->Ask("set " + attacker + " Transform.euler 0,0,0", "euler = [^\n]*");
-  return Place(*match.first, *match.host, attacker, *target);
+  // Characters spawn on different points while there are free ones: the attacker may come from afar.
+  return WalkTo(*match.first, *match.host, attacker, *target);
 }
 
 // A client walks up behind another client's character and swings at it until it dies; every peer
@@ -184,8 +202,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   const std::string attacker = "\"Farmer[DamageManager.NetID=" + attackerId + "]\"";
   const std::string victim = "\"Farmer[DamageManager.NetID=" + victimId + "]\"";
 
-  // Characters may share a spawn point: the victim steps two metres aside first, where a swing
-  // cannot strike another character on its spot.
+  // The victim steps two metres aside first, off its spawn point, where a swing cannot strike
+  // another character standing there.
   std::optional<Point> aside = Where(*match.second, victim);
   ASSERT_TRUE(aside);
   aside->x += 2;
