@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -146,6 +147,20 @@ TEST(CommandLineEndToEnd, JoiningAMatchByNameFailsOnAWrongPasswordOrAnUnlistedNa
       {{"after the host stopped", "--join-match " + match + " --matchmaker " + url + " --retries 0",
         "No match named '" + match + "' is listed"}});
   EXPECT_EQ(service.Finish(SIGTERM), 0) << service.Output();
+}
+
+TEST(CommandLineEndToEnd, PlainQuellanPlaysSinglePlayerInBlightmoor) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1 && command -v Xvfb >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run and Xvfb are not installed";
+  testing_support::TempDirectory profile;
+  // The window system and the GL driver keep allocations until exit: leak reports would be theirs.
+  const auto result = testing_support::RunCommand(
+      "xvfb-run -a -s '-screen 0 1280x720x24' env LIBGL_ALWAYS_SOFTWARE=1 ASAN_OPTIONS=detect_leaks=0 " +
+          kGame + " --profile " + profile.Path().string() + " --frames 240 --exec 'wait 3; list Farmer'",
+      60);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_NE(result.output.find("Single Player Game"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("1 object(s)"), std::string::npos) << "one character, the player's";
 }
 
 }  // namespace
