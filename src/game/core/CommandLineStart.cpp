@@ -2,8 +2,10 @@
 
 #include "game/core/CommandLineStarter.h"
 #include "game/core/GameManager.h"
+#include "game/core/PlayRules.h"
 #include "game/core/Quellan.h"
 #include "game/net/GameNetwork.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
@@ -28,27 +30,37 @@ bool ParseHostAndPort(const std::string& text, std::string& address, int32_t& po
   return true;
 }
 
-bool StartFromCommandLine(platform::World& world, const StartOptions& options) {
+CommandLineStarter* StartFromCommandLine(platform::World& world, const StartOptions& options) {
   const int modes = int(options.single) + int(options.hostLan) + int(options.hostOnline) +
                     int(!options.join.empty()) + int(!options.joinMatch.empty());
   if (modes != 1) {
     platform::Log::Error(
         "Choose one way to start: --single, --host-lan, --host-online, --join or --join-match");
-    return false;
+    return nullptr;
   }
   if (options.port != -1 && !ValidPort(options.port, 0)) {
     platform::Log::Error(platform::Cat("Port ", options.port, " is outside 0..65535"));
-    return false;
+    return nullptr;
   }
   if (options.relayPort != -1 && !ValidPort(options.relayPort, 0)) {
     platform::Log::Error(platform::Cat("Relay port ", options.relayPort, " is outside 0..65535"));
-    return false;
+    return nullptr;
+  }
+  if (options.maxPlayers != -1 && (options.maxPlayers < 1 || options.maxPlayers > PlayRules::kMaxPlayers)) {
+    platform::Log::Error(
+        platform::Cat("Maximum players ", options.maxPlayers, " is outside 1..", PlayRules::kMaxPlayers));
+    return nullptr;
+  }
+  if (options.Hosting() && !world.Content().LevelExists(options.level)) {
+    platform::Log::Error("Level '" + options.level + "' does not exist (no " +
+                         world.Content().LevelFile(options.level).generic_string() + ")");
+    return nullptr;
   }
   Quellan& hub = Quellan::Of(world);
   GameNetwork* network = hub.gameNetwork.Get();
   if (!hub.gameManager || !network) {
     platform::Log::Error("The level has no game manager or session manager to start with");
-    return false;
+    return nullptr;
   }
 
   QuellanGameType mode = QuellanGameType::Single;
@@ -60,7 +72,7 @@ bool StartFromCommandLine(platform::World& world, const StartOptions& options) {
     int32_t port = 0;
     if (!ParseHostAndPort(options.join, address, port)) {
       platform::Log::Error("--join expects ADDR:PORT, not " + options.join);
-      return false;
+      return nullptr;
     }
     network->NetworkAddress = address;
     network->NetworkPort = port;
@@ -71,14 +83,21 @@ bool StartFromCommandLine(platform::World& world, const StartOptions& options) {
   if (!options.matchName.empty()) network->MatchName = options.matchName;
   if (options.hostOnline) network->HostPassword = options.password;
   if (options.relayPort != -1) network->RelayLocalPort = options.relayPort;
+  if (options.timeoutSeconds > 0) network->TimeoutSeconds = options.timeoutSeconds;
+  if (options.dedicated) network->AutoCreatePlayer = false;
+  // The dedicated host's own client takes a connection but plays no one.
+  if (options.maxPlayers != -1) network->MaxConnections = options.maxPlayers + (options.dedicated ? 1 : 0);
 
   auto& starter = world.CreateObject("CommandLineStart").Add<CommandLineStarter>();
   starter.mode = mode;
   starter.joinByName = !options.joinMatch.empty();
   starter.level = options.level;
   starter.matchName = options.joinMatch;
+  starter.joinAddress = options.join;
   starter.password = options.password;
-  return true;
+  starter.retries = options.retries;
+  starter.retryDelay = options.retryDelay;
+  return &starter;
 }
 
 }  // namespace quellan

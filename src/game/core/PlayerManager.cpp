@@ -79,7 +79,8 @@ platform::Vector3 PlayerManager::FindASpawnPoint(int32_t spawner) {
   platform::World& world = Object().OwnerWorld();
   const std::vector<PlayerSpawner*> spawners = world.FindAll<PlayerSpawner>();
   const auto count = static_cast<int32_t>(spawners.size());
-  if (spawner < 0 || spawner >= count) spawner = world.RandomSource().Range(0, count);
+  // No marker asked for: a free one, so joiners do not spawn inside each other.
+  if (spawner < 0 || spawner >= count) spawner = PlayerSpawner::PickFree(spawners, world.RandomSource());
   platform::Vector3 result = platform::Vector3::Zero();
   if (spawner >= 0 && spawner < count)
     result = spawners[static_cast<size_t>(spawner)]->Transform().Position();

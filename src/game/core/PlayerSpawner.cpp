@@ -1,5 +1,8 @@
 #include "game/core/PlayerSpawner.h"
 
+#include <cmath>
+
+#include "game/characters/CharacterSystem.h"
 #include "platform/core/World.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Registration.h"
@@ -16,6 +19,7 @@ void PlayerSpawner::Describe(platform::TypeInfo<PlayerSpawner>& t) {
   t.Field("Offset", &PlayerSpawner::Offset);
   t.Field("Index", &PlayerSpawner::Index);
   t.Method("SpawnPoint", &PlayerSpawner::SpawnPoint);
+  t.Method("IsFree", &PlayerSpawner::IsFree);
 }
 
 platform::Vector3 PlayerSpawner::SpawnPoint() {
@@ -35,6 +39,27 @@ platform::Vector3 PlayerSpawner::DetectGround(const platform::Vector3& position)
   if (platform::Physics::RayCast(position, platform::Vector3::Down(), hit, kGroundSearchDistance))
     return hit.point + Offset;
   return position;
+}
+
+bool PlayerSpawner::IsFree() {
+  const platform::Vector3 scale = Transform().LocalScale();
+  const platform::Vector3 centre = Transform().Position();
+  const float reachX = std::fabs(scale.x) * 0.5f + kClearance;
+  const float reachZ = std::fabs(scale.z) * 0.5f + kClearance;
+  for (CharacterSystem* character : Object().OwnerWorld().FindAll<CharacterSystem>()) {
+    if (character->IsDestroying()) continue;
+    const platform::Vector3 offset = character->Transform().Position() - centre;
+    if (std::fabs(offset.x) <= reachX && std::fabs(offset.z) <= reachZ) return false;
+  }
+  return true;
+}
+
+int32_t PlayerSpawner::PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random) {
+  std::vector<int32_t> free;
+  for (size_t place = 0; place < spawners.size(); ++place)
+    if (spawners[place]->IsFree()) free.push_back(static_cast<int32_t>(place));
+  if (free.empty()) return random.Range(0, static_cast<int>(spawners.size()));
+  return free[static_cast<size_t>(random.Range(0, static_cast<int>(free.size())))];
 }
 
 }  // namespace quellan

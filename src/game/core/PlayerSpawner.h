@@ -1,11 +1,17 @@
 #pragma once
 // A spawn point marker placed in a level. Spawn requests name it by its Index or by its position in
-// the scene's list of markers; its area is its scale in x and z.
+// the scene's list of markers; its area is its scale in x and z. A marker is free while no character
+// stands on its area or within kClearance of it.
 #include <cstdint>
+#include <vector>
 
 #include "platform/math/Vector3.h"
 #include "platform/scene/Component.h"
 #include "platform/scene/TypeInfo.h"
+
+namespace platform {
+class Rng;
+}
 
 namespace quellan {
 
@@ -20,6 +26,12 @@ class PlayerSpawner : public platform::Component {
   platform::Vector3 SpawnPoint();
   // The ground below `position` plus Offset, or `position` when nothing is below within 1000 units.
   platform::Vector3 DetectGround(const platform::Vector3& position);
+
+  static constexpr float kClearance = 1.0f;
+  bool IsFree();
+  // The list place of a random free marker of `spawners`; of a random one of all when none is
+  // free; 0 when the list is empty.
+  static int32_t PickFree(const std::vector<PlayerSpawner*>& spawners, platform::Rng& random);
 };
 
 }  // namespace quellan

@@ -87,6 +87,7 @@ void GameNetwork::HostGame(std::string levelname, bool online) {
 
 void GameNetwork::OnMatchCreate(bool success, const std::string& extendedInfo, const MatchGrant* matchInfo) {
   if (!matchInfo || !success) {
+    LastMatchMakerError = extendedInfo;
     Log::Error("Create match failed! Please check Multiplayer setting on Window > Service");
     return;
   }
@@ -143,6 +144,7 @@ void GameNetwork::OnMatchJoined(bool success, const std::string& extendedInfo, c
   Log::Info(
       Cat("Connecting success ", success, " ", extendedInfo, " ", matchInfo ? GrantText(*matchInfo) : ""));
   if (!success || !matchInfo) {
+    LastMatchMakerError = extendedInfo;
     if (MenuMessageBox* box = FindMessageBox(Object().OwnerWorld())) {
       platform::Ref<GameNetwork> self(this);
       box->ShowMessage(
@@ -176,7 +178,9 @@ void GameNetwork::OnMatchList(bool success, const std::string& extendedInfo,
     MatchListResponse = *matchList;
   else
     MatchListResponse.reset();
+  ++MatchListReplies;
   if (!matchList || !success) {
+    LastMatchMakerError = extendedInfo;
     Log::Error("Couldn't connect to match maker");
     return;
   }
@@ -225,6 +229,11 @@ void GameNetwork::OnServerReady(platform::net::ConnectionId conn) {
       SpawnTemplate(NetworkSyncObject.Name(), platform::Vector3::Zero(), platform::Quaternion::Identity());
   }
   SessionController::OnServerReady(conn);
+}
+
+void GameNetwork::OnClientDisconnect(const std::string& reason) {
+  LastDisconnectReason = reason;
+  SessionController::OnClientDisconnect(reason);
 }
 
 platform::SceneObject* GameNetwork::RequestSpawnPlayer(const platform::Vector3&, int32_t connectid,

@@ -35,6 +35,11 @@ class GameNetwork : public platform::net::SessionController {
   std::string HostPassword;  // never logged, not a described field
   std::string HostNameFillter;
   std::string MatchMakerUrl;  // "" keeps the match-making client's default
+  // What a start without the menus reports when it fails: the service's reason of the last failed
+  // list, create or join reply, the count of list replies, and why the host was lost ("" while none).
+  std::string LastMatchMakerError;
+  int32_t MatchListReplies = 0;
+  std::string LastDisconnectReason;
 
   void OnCreate() override;
 
@@ -60,6 +65,7 @@ class GameNetwork : public platform::net::SessionController {
                      const platform::net::MatchGrant* matchInfo);
 
   void OnServerReady(platform::net::ConnectionId conn) override;
+  void OnClientDisconnect(const std::string& reason) override;
 
   // Host spawn services. `position` of RequestSpawnPlayer is not used: the spawn point decides.
   platform::SceneObject* RequestSpawnPlayer(const platform::Vector3& position, int32_t connectid,

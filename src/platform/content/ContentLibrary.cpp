@@ -73,8 +73,8 @@ fs::path ContentLibrary::AssetFile(AssetKind kind, std::string_view path) const 
 }
 
 bool ContentLibrary::AssetExists(AssetKind kind, std::string_view path) const {
-  if (kind == AssetKind::Mesh && std::find(std::begin(kPrimitiveMeshes), std::end(kPrimitiveMeshes), path) !=
-                                     std::end(kPrimitiveMeshes))
+  if (kind == AssetKind::Mesh &&
+      std::find(std::begin(kPrimitiveMeshes), std::end(kPrimitiveMeshes), path) != std::end(kPrimitiveMeshes))
     return true;
   std::error_code error;
   return SafeName(path) && fs::is_regular_file(AssetFile(kind, path), error);
@@ -83,6 +83,11 @@ bool ContentLibrary::AssetExists(AssetKind kind, std::string_view path) const {
 bool ContentLibrary::TemplateExists(std::string_view name) const {
   std::error_code error;
   return SafeName(name) && fs::is_regular_file(TemplateFile(name), error);
+}
+
+bool ContentLibrary::LevelExists(std::string_view name) const {
+  std::error_code error;
+  return SafeName(name) && fs::is_regular_file(LevelFile(name), error);
 }
 
 std::vector<std::string> ContentLibrary::TemplateNames() const { return ListJson(root_ / "templates"); }
@@ -110,8 +115,20 @@ SceneObject* ContentLibrary::Find(std::string_view name) {
   } else {
     slot = nullptr;
   }
-  for (const auto& error : errors) Log::Error(error.ToString());
+  // A missing file is a dangling name, which the content check reports where it is written.
+  std::error_code missing;
+  if (fs::is_regular_file(file, missing))
+    ReportLoadProblems(errors);
+  else
+    for (const auto& error : errors) Log::Error(error.ToString());
   return loaded_[std::string(name)];
+}
+
+void ContentLibrary::ReportLoadProblems(const std::vector<ContentError>& problems) {
+  for (const auto& problem : problems) {
+    Log::Error(problem.ToString());
+    loadProblems_.push_back(problem);
+  }
 }
 
 std::vector<ContentError> ContentLibrary::CheckAll() {

@@ -26,6 +26,7 @@ class ContentLibrary {
   // The prototype of a template ("items/rifle"); null (errors logged once) when missing or unreadable.
   SceneObject* Find(std::string_view templateName);
   bool TemplateExists(std::string_view templateName) const;
+  bool LevelExists(std::string_view levelName) const;
   std::vector<std::string> TemplateNames() const;
   std::vector<std::string> LevelNames() const;
   std::filesystem::path TemplateFile(std::string_view templateName) const;
@@ -36,10 +37,17 @@ class ContentLibrary {
   // Loads every template and level as prototypes and returns every problem found.
   std::vector<ContentError> CheckAll();
 
+  // Problems of templates and levels that exist but are not valid, met while loading them since
+  // the World began: a run that meets one plays incomplete content, so the app ends on it.
+  const std::vector<ContentError>& LoadProblems() const { return loadProblems_; }
+  // Logs each problem and keeps it.
+  void ReportLoadProblems(const std::vector<ContentError>& problems);
+
  private:
   World& world_;
   std::filesystem::path root_;
   std::map<std::string, SceneObject*, std::less<>> loaded_;  // null entries remember failures
+  std::vector<ContentError> loadProblems_;
 };
 
 }  // namespace platform

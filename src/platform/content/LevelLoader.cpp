@@ -15,7 +15,8 @@ struct LevelLoader::Background {
   std::vector<ContentError> errors;
 };
 
-LevelLoader::LevelLoader(World& world) : world_(world), settings_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
+LevelLoader::LevelLoader(World& world)
+    : world_(world), settings_(std::make_unique<nlohmann::json>(nlohmann::json::object())) {}
 
 LevelLoader::~LevelLoader() {
   if (background_ && background_->parsed.valid()) background_->parsed.wait();
@@ -28,11 +29,19 @@ bool LevelLoader::LoadNow(std::string_view name) {
   nlohmann::json level;
   std::vector<ContentError> errors;
   if (!ContentReader::ReadJson(file, level, errors)) {
-    for (const auto& error : errors) Log::Error(error.ToString());
+    ReportReadProblems(name, errors);
     Log::Error("Level '" + std::string(name) + "' could not be loaded");
     return false;
   }
   return Build(std::string(name), level);
+}
+
+void LevelLoader::ReportReadProblems(std::string_view name, const std::vector<ContentError>& errors) {
+  // A missing level is a wrong name, not broken content.
+  if (world_.Content().LevelExists(name))
+    world_.Content().ReportLoadProblems(errors);
+  else
+    for (const auto& error : errors) Log::Error(error.ToString());
 }
 
 void LevelLoader::Load(std::string_view name) { requested_ = std::string(name); }
@@ -58,11 +67,10 @@ void LevelLoader::CompleteRequestedLoad() {
     const std::string name = std::exchange(requested_, {});
     LoadNow(name);
   }
-  if (background_ &&
-      background_->parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+  if (background_ && background_->parsed.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     auto background = std::move(background_);
     auto [ok, level] = background->parsed.get();
-    for (const auto& error : background->errors) Log::Error(error.ToString());
+    ReportReadProblems(background->progress->Level(), background->errors);
     const bool built = ok && Build(background->progress->Level(), level);
     background->progress->failed_ = !built;
     background->progress->progress_ = 1.0f;
@@ -72,7 +80,8 @@ void LevelLoader::CompleteRequestedLoad() {
 
 bool LevelLoader::Build(const std::string& name, const nlohmann::json& level) {
   if (!level.is_object()) {
-    Log::Error("Level '" + name + "' must be a JSON object");
+    world_.Content().ReportLoadProblems(
+        {{world_.Content().LevelFile(name).string(), "", "a level must be a JSON object"}});
     return false;
   }
   WorldScope scope(world_);
@@ -93,10 +102,8 @@ bool LevelLoader::Build(const std::string& name, const nlohmann::json& level) {
   }
   reader.ResolveReferences(roots, true);
   lastErrors_.clear();
-  for (const auto& error : reader.Errors()) {
-    lastErrors_.push_back(error.ToString());
-    Log::Error(error.ToString());
-  }
+  for (const auto& error : reader.Errors()) lastErrors_.push_back(error.ToString());
+  world_.Content().ReportLoadProblems(reader.Errors());
   activeLevel_ = name;
   world_.Time().levelLoadedAt = world_.Time().now;
   world_.RunCreationHooks(roots);

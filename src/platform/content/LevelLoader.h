@@ -13,6 +13,7 @@
 
 namespace platform {
 
+struct ContentError;
 class SceneObject;
 class World;
 
@@ -54,6 +55,7 @@ class LevelLoader {
  private:
   struct Background;
   bool Build(const std::string& name, const nlohmann::json& level);
+  void ReportReadProblems(std::string_view name, const std::vector<ContentError>& errors);
 
   World& world_;
   std::string activeLevel_;

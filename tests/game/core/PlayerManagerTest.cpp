@@ -115,4 +115,34 @@ TEST(PlayerSpawner, SpawnPointStaysInTheMarkersAreaAndStandsOnTheGround) {
   EXPECT_EQ(small.DetectGround(offGround), offGround);
 }
 
+TEST(PlayerSpawner, AnyPlaceGoesToAFreeMarkerAndToAnyWhenAllAreTaken) {
+  testing_support::TestWorld world;
+  const Vector3 a{0, 0, 0}, b{10, 0, 0}, c{20, 0, 0};
+  for (const Vector3& position : {a, b, c}) AddSpawner(world, position, -1);
+  auto& players = world.CreateObject("Players").Add<quellan::PlayerManager>();
+  auto stand = [&](const Vector3& position) {
+    platform::SceneObject& character = world.CreateObject("Character");
+    character.Transform().SetPosition(position);
+    character.Add<quellan::CharacterSystem>();
+  };
+  struct Step {
+    const char* name;
+    Vector3 standing;  // a character is placed here before the draws
+    std::set<float> allowedX;
+  };
+  const Step steps[] = {
+      {"within the clearance of a", {1.4f, 0, -0.3f}, {10, 20}},
+      {"on b as well", {10, 0, 0}, {20}},
+      {"all taken: any", {20.5f, 0, 0.5f}, {0, 10, 20}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    stand(step.standing);
+    std::set<float> seen;
+    for (int draw = 0; draw < 60; ++draw) seen.insert(players.FindASpawnPoint(-1).x);
+    EXPECT_EQ(seen, step.allowedX);
+  }
+  EXPECT_EQ(players.FindASpawnPoint(0).x, 0) << "a marker asked for is given, taken or not";
+}
+
 }  // namespace

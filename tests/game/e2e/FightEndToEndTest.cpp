@@ -2,6 +2,7 @@
 // through the developer console on their standard input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -61,7 +62,8 @@ struct Match {
 
 // A host and two clients, each with all three characters.
 void StartMatch(Match& match) {
-  match.host = std::make_unique<Fighter>(std::vector<std::string>{"--host-lan", "--port", "0"});
+  match.host =
+      std::make_unique<Fighter>(std::vector<std::string>{"--host-lan", "--port", "0", "--host-player"});
   const auto port = match.host->process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
   ASSERT_TRUE(port) << match.host->process->Output();
   match.first = std::make_unique<Fighter>(std::vector<std::string>{"--join", "127.0.0.1:" + *port});
@@ -194,8 +196,8 @@ TEST(FightEndToEnd, AClientsBodyAttackKillsAnotherClientWhoRespawns) {
   const std::string attacker = "\"Farmer[DamageManager.NetID=" + attackerId + "]\"";
   const std::string victim = "\"Farmer[DamageManager.NetID=" + victimId + "]\"";
 
-  // Characters may share a spawn point: the victim steps two metres aside first, where a swing
-  // cannot strike another character on its spot.
+  // The victim steps two metres aside first, off its spawn point, where a swing cannot strike
+  // another character standing there.
   std::optional<Point> aside = Where(*match.second, victim);
   ASSERT_TRUE(aside);
   aside->x += 2;

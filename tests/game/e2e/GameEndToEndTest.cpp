@@ -83,7 +83,7 @@ void ExpectThreeCharactersAndOneRegistry(Peer& host, std::vector<Peer*> clients)
 TEST(GameEndToEnd, AHostOnTheLocalNetworkAndTwoJoinedClients) {
   ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
   if (!GameHasStartOptions()) GTEST_SKIP() << "quellan has no start options";
-  Peer host({"--host-lan", "--port", "0"});
+  Peer host({"--host-lan", "--port", "0", "--host-player"});
   const auto port = host.process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
   ASSERT_TRUE(port) << host.process->Output();
   Peer first({"--join", "127.0.0.1:" + *port});
@@ -102,7 +102,7 @@ TEST(GameEndToEnd, APrivateMatchThroughTheMatchMakingServiceAndItsRelay) {
   const std::string password = "crow's nest 7";
 
   Peer host({"--host-online", "--matchmaker", url, "--match-name", match, "--password", password,
-             "--relay-port", "0"});
+             "--relay-port", "0", "--host-player"});
   ASSERT_TRUE(host.process->WaitFor(std::regex("Create match succeeded"), 30)) << host.process->Output();
   Peer first({"--join-match", match, "--password", password, "--matchmaker", url});
   Peer second({"--join-match", match, "--password", password, "--matchmaker", url});
