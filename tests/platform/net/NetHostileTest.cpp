@@ -207,8 +207,8 @@ TEST(NetHostile, FloodingOrPersistentlyMalformedClientsAreDisconnected) {
       {"three thousand messages at once",
        [] {
          Bytes packet;
-         for (int i = 0; i < 3000; ++i) {
-           const Bytes frame = Framed(60, {1, 2, 3});
+         for (int i = 0; i < 3000; ++i) {  // well-formed: ready reports for a level nobody plays
+           const Bytes frame = Framed(14, {0});
            packet.insert(packet.end(), frame.begin(), frame.end());
          }
          return packet;
