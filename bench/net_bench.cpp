@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,8 @@ struct Peer {
 // A host and `clients` clients over ENet on 127.0.0.1, each client with its player.
 class LoopbackSession {
  public:
-  explicit LoopbackSession(int clients, float sendRate = 0) : sendRate_(sendRate) {
+  // `sendRate` empty: the session controller's default.
+  explicit LoopbackSession(int clients, std::optional<float> sendRate = {}) : sendRate_(sendRate) {
     Log::SetConsoleEnabled(false);
     const auto content = BenchContent();
     host_ = MakePeer(content, true);
@@ -198,11 +201,11 @@ class LoopbackSession {
     peer.controller->OnlineLevel = "bench_arena";
     peer.controller->PlayerConnectionTemplate = TemplateRef("bench/player");
     peer.controller->SpawnableTemplates = {TemplateRef("bench/prop")};
-    peer.controller->SendRate = sendRate_;
+    if (sendRate_) peer.controller->SendRate = *sendRate_;
     return peer;
   }
 
-  float sendRate_;
+  std::optional<float> sendRate_;
   NetClock clock_;
   Peer host_;
   std::vector<Peer> clients_;
@@ -446,14 +449,23 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["udp_ip_Bps"] = (enetBytes + datagrams * kUdpIpHeader) / seconds;
   state.counters["enet_per_message_byte"] = enetBytes / frameBytes;
   state.counters["udp_ip_per_message_byte"] = (enetBytes + datagrams * kUdpIpHeader) / frameBytes;
+  std::printf(
+      "HostUnderLoad %d clients, state %s: host network %.4f ms per frame (dispatch %.4f, flush %.4f); "
+      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client\n",
+      clientCount,
+      sendRate > 0 ? (std::to_string(static_cast<int>(sendRate)) + " Hz").c_str() : "every frame",
+      state.counters["host_net_ms_per_frame"].value, state.counters["host_dispatch_ms"].value,
+      state.counters["host_flush_ms"].value, state.counters["udp_ip_per_message_byte"].value,
+      datagrams / seconds);
 }
-// Clients, then sends per second (0: at the end of every 60 Hz frame).
+// Clients, then state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is
+// the default now).
 BENCHMARK(HostUnderLoad)
     ->ArgNames({"clients", "send_rate"})
     ->Args({24, 0})
-    ->Args({32, 0})
+    ->Args({24, 30})
+    ->Args({32, 30})
     ->Args({24, 20})
-    ->Args({32, 20})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

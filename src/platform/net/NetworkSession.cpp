@@ -66,7 +66,7 @@ bool NetworkSession::StartHost(const NetConfig& config, std::unique_ptr<Transpor
   s.mode = SessionMode::Host;
   ++s.generation;
   s.config = config;
-  s.sendTimer = 0;
+  s.sendTimer = config.sendInterval;  // the first change goes out at once
   s.remoteSlots = std::max(0, maxConnections - 1);
   s.listener = std::move(listener);
   s.BuildScriptEntries();
@@ -95,7 +95,6 @@ bool NetworkSession::StartClient(const NetConfig& config, std::unique_ptr<Transp
   s.mode = SessionMode::Client;
   ++s.generation;
   s.config = config;
-  s.sendTimer = 0;
   s.hostLink = std::move(connection);
   s.hostConnection = Connection();
   s.hostConnection.transportId = 0;

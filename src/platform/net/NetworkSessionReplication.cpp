@@ -71,12 +71,13 @@ void NetworkSession::Impl::SendFrame(Connection& to, TransportChannel channel) {
 
 // --- the flush
 
-// True when this frame's flush sends changed values (always, unless a send interval is set).
+// True when changed values go out this frame: at most once per send interval, and at once when
+// the last send is an interval ago or more (a quiet object's first change waits for nothing).
 bool NetworkSession::Impl::SendDue() {
   if (config.sendInterval <= 0) return true;
-  sendTimer += world.Time().frameTime;
-  if (sendTimer + 1e-4f < config.sendInterval) return false;
-  sendTimer = std::min(sendTimer - config.sendInterval, config.sendInterval);
+  sendTimer = std::min(sendTimer + world.Time().frameTime, config.sendInterval);
+  if (dirty.empty() || sendTimer + 1e-4f < config.sendInterval) return false;
+  sendTimer = 0;
   return true;
 }
 
