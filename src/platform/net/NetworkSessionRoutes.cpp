@@ -44,15 +44,15 @@ std::span<const NetworkSession::Impl::Route> NetworkSession::Impl::Routes() {
 void NetworkSession::Impl::Dispatch(Connection& from, Direction direction, LinkState state,
                                     const FrameView& view) {
   const uint16_t key = view.type >= kFirstCustomType ? kAnyCustomType : view.type;
-  const Route* known = nullptr;
-  for (const Route& route : Routes()) {
-    if (route.type != key || !(route.directions & Bits(direction))) continue;
-    known = &route;
-    break;
-  }
-  if (!known || !(known->states & Bits(state))) return RefuseRoute(from, direction, state, view.type, known);
+  const Route* route = nullptr;
+  for (const Route& candidate : Routes())
+    if (candidate.type == key && (candidate.directions & Bits(direction))) {
+      route = &candidate;
+      break;
+    }
+  if (!route || !(route->states & Bits(state))) return RefuseRoute(from, direction, state, view.type, route);
   NetReader reader(view.body, config.maxTextLength);
-  (this->*known->handle)(from, reader, view.type);
+  (this->*route->handle)(from, reader, view.type);
 }
 
 void NetworkSession::Impl::RefuseRoute(Connection& from, Direction direction, LinkState state, uint16_t type,
