@@ -1,11 +1,13 @@
 // Networking costs: the wire encoding against memcpy of the same bytes, the bytes one character
 // position update costs, and a host serving many ENet clients on loopback (network CPU per host
-// frame, bytes per second each client receives against what the messages themselves hold).
+// frame, bytes per second each client receives against what the messages themselves hold, with
+// UDP and IPv4 headers counted). HostUnderLoad prints one line per case.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -101,9 +103,17 @@ std::filesystem::path BenchContent() {
   return root;
 }
 
-// Time spent in the network phases of one World: one service before the session, one after.
+// CPU time of this thread: other load on the machine (builds, say) does not count, the system
+// calls that send and receive do.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time spent in the network phases of one World: one service before the session, one after.
 struct NetClock {
-  std::chrono::steady_clock::time_point started;
+  double started = 0;
   double dispatchSeconds = 0;
   double flushSeconds = 0;
   double Seconds() const { return dispatchSeconds + flushSeconds; }
@@ -111,8 +121,8 @@ struct NetClock {
 class NetClockStart : public WorldService {
  public:
   explicit NetClockStart(NetClock& clock) : clock_(clock) {}
-  void DispatchNetwork() override { clock_.started = std::chrono::steady_clock::now(); }
-  void FlushNetwork() override { clock_.started = std::chrono::steady_clock::now(); }
+  void DispatchNetwork() override { clock_.started = ThreadSeconds(); }
+  void FlushNetwork() override { clock_.started = ThreadSeconds(); }
 
  private:
   NetClock& clock_;
@@ -120,13 +130,10 @@ class NetClockStart : public WorldService {
 class NetClockStop : public WorldService {
  public:
   explicit NetClockStop(NetClock& clock) : clock_(clock) {}
-  void DispatchNetwork() override { clock_.dispatchSeconds += Elapsed(); }
-  void FlushNetwork() override { clock_.flushSeconds += Elapsed(); }
+  void DispatchNetwork() override { clock_.dispatchSeconds += ThreadSeconds() - clock_.started; }
+  void FlushNetwork() override { clock_.flushSeconds += ThreadSeconds() - clock_.started; }
 
  private:
-  double Elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_.started).count();
-  }
   NetClock& clock_;
 };
 
