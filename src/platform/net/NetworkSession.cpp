@@ -96,7 +96,7 @@ bool NetworkSession::StartClient(const NetConfig& config, std::unique_ptr<Transp
   ++s.generation;
   s.config = config;
   s.hostLink = std::move(connection);
-  s.hostConnection = Connection();
+  s.hostConnection = SessionConnection();
   s.hostConnection.transportId = 0;
   s.hostConnection.address = s.hostLink->Describe(0);
   s.clientState = ClientState::Connecting;
@@ -224,22 +224,22 @@ std::vector<ConnectionId> NetworkSession::Connections() const {
 }
 
 bool NetworkSession::IsConnectionReady(ConnectionId connection) const {
-  Connection* c = impl_->FindConnection(connection);
+  SessionConnection* c = impl_->FindConnection(connection);
   return c && c->ready && !c->closing;
 }
 
 std::string NetworkSession::DescribeConnection(ConnectionId connection) const {
-  Connection* c = impl_->FindConnection(connection);
+  SessionConnection* c = impl_->FindConnection(connection);
   return c ? c->address : "unknown";
 }
 
 void NetworkSession::Disconnect(ConnectionId connection, std::string_view reason) {
-  if (Connection* c = impl_->FindConnection(connection)) impl_->Drop(*c, std::string(reason));
+  if (SessionConnection* c = impl_->FindConnection(connection)) impl_->Drop(*c, std::string(reason));
 }
 
 void NetworkSession::SetConnectionReady(ConnectionId connection) {
   Impl& s = *impl_;
-  Connection* c = s.FindConnection(connection);
+  SessionConnection* c = s.FindConnection(connection);
   if (!c || c->closing || !c->accepted || c->ready) return;
   c->ready = true;
   if (c->local) return;  // the own client shares the host's objects
@@ -254,7 +254,7 @@ void NetworkSession::SetConnectionReady(ConnectionId connection) {
 }
 
 bool NetworkSession::AddPlayerForConnection(ConnectionId connection, SceneObject& object) {
-  Connection* c = impl_->FindConnection(connection);
+  SessionConnection* c = impl_->FindConnection(connection);
   if (c && c->player && c->player.Get() != &object) {
     Log::Error(Cat("Connection ", connection, " has a player object already; replace it instead"));
     return false;
@@ -264,7 +264,7 @@ bool NetworkSession::AddPlayerForConnection(ConnectionId connection, SceneObject
 
 bool NetworkSession::ReplacePlayerForConnection(ConnectionId connection, SceneObject& object) {
   Impl& s = *impl_;
-  Connection* c = s.FindConnection(connection);
+  SessionConnection* c = s.FindConnection(connection);
   if (!s.IsHost() || !c || c->closing) {
     Log::Error(Cat("No connection ", connection, " to give ", object.Name(), " to"));
     return false;
@@ -301,7 +301,7 @@ bool NetworkSession::ReplacePlayerForConnection(ConnectionId connection, SceneOb
 }
 
 SceneObject* NetworkSession::PlayerObject(ConnectionId connection) const {
-  Connection* c = impl_->FindConnection(connection);
+  SessionConnection* c = impl_->FindConnection(connection);
   return c ? c->player.Get() : nullptr;
 }
 
@@ -385,7 +385,7 @@ void NetworkSession::SendToAll(uint16_t type, const NetWriter& body, int channel
 void NetworkSession::SendToConnection(ConnectionId connection, uint16_t type, const NetWriter& body,
                                       int channel) {
   Impl& s = *impl_;
-  Connection* c = s.IsHost() ? s.FindConnection(connection) : nullptr;
+  SessionConnection* c = s.IsHost() ? s.FindConnection(connection) : nullptr;
   if (!c || !c->accepted || c->closing) {
     Log::Error(Cat("Message of type ", type, " not sent: no connection ", connection));
     return;
@@ -427,7 +427,7 @@ void NetworkSession::EndObjectFrame(const NetMessageInfo& message, NetIdentity& 
           s.AppendTo(*connection, channel, writer.Data());
       return;
     case NetMessageKind::TargetedCall: {
-      Connection* c = s.FindConnection(target);
+      SessionConnection* c = s.FindConnection(target);
       if (!c || c->closing || !(c->local || c->ready) || identity.HostOnly) {
         Log::Error(Cat("Targeted call ", message.name, " not sent: connection ", target, " is not ready"));
         return;

@@ -49,7 +49,7 @@ void NetworkSession::Impl::DispatchClient() {
 }
 
 void NetworkSession::Impl::HandleClientBatch(std::span<const uint8_t> batch, bool hostLocal) {
-  Connection& from = hostLocal ? *connections[kLocalConnection] : hostConnection;
+  SessionConnection& from = hostLocal ? *connections[kLocalConnection] : hostConnection;
   const Direction direction = hostLocal ? Direction::ToOwnClient : Direction::ToRemoteClient;
   stats.bytesReceived += batch.size();
   const uint64_t before = generation;
@@ -86,7 +86,7 @@ void NetworkSession::Impl::LoseHost(const std::string& reason) {
   if (SessionController* c = Controller()) c->OnClientDisconnect(reason);
 }
 
-void NetworkSession::Impl::HandleWelcome(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleWelcome(SessionConnection& from, NetReader& reader, uint16_t) {
   uint32_t id = 0;
   if (!reader.ReadPackedUInt32(id)) return Malformed(from, "bad welcome");
   clientState = ClientState::Connected;
@@ -95,14 +95,14 @@ void NetworkSession::Impl::HandleWelcome(Connection& from, NetReader& reader, ui
   NotifyClientConnected();
 }
 
-void NetworkSession::Impl::HandleRefuse(Connection&, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleRefuse(SessionConnection&, NetReader& reader, uint16_t) {
   std::string reason;
   if (!reader.ReadText(reason)) reason = "no reason given";
   Log::Error("Connection refused by the host: " + reason);
   LoseHost("refused: " + reason);
 }
 
-void NetworkSession::Impl::HandleLoadLevel(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleLoadLevel(SessionConnection& from, NetReader& reader, uint16_t) {
   std::string level;
   if (!reader.ReadText(level)) return Malformed(from, "bad level change");
   clientLevelLoaded = false;
@@ -116,9 +116,11 @@ void NetworkSession::Impl::HandleLoadLevel(Connection& from, NetReader& reader, 
   }
 }
 
-void NetworkSession::Impl::HandleSnapshotBegin(Connection&, NetReader&, uint16_t) { inSnapshot = true; }
+void NetworkSession::Impl::HandleSnapshotBegin(SessionConnection&, NetReader&, uint16_t) {
+  inSnapshot = true;
+}
 
-void NetworkSession::Impl::HandleSnapshotEnd(Connection&, NetReader&, uint16_t) {
+void NetworkSession::Impl::HandleSnapshotEnd(SessionConnection&, NetReader&, uint16_t) {
   inSnapshot = false;
   auto starts = std::move(deferredStarts);
   deferredStarts.clear();
@@ -128,7 +130,7 @@ void NetworkSession::Impl::HandleSnapshotEnd(Connection&, NetReader&, uint16_t) 
     if (NetIdentity* identity = ref.Get(); identity && identity->IsSpawned()) StartOnClient(*identity);
 }
 
-void NetworkSession::Impl::HandleSpawn(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleSpawn(SessionConnection& from, NetReader& reader, uint16_t) {
   NetId id;
   uint8_t flags = 0;
   uint32_t source = 0, count = 0;
@@ -204,7 +206,7 @@ void NetworkSession::Impl::HandleSpawn(Connection& from, NetReader& reader, uint
   }
 }
 
-void NetworkSession::Impl::HandleOwner(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleOwner(SessionConnection& from, NetReader& reader, uint16_t) {
   NetId id;
   uint8_t flags = 0;
   if (!reader.ReadNetId(id) || !reader.ReadByte(flags) || !reader.AtEnd())
@@ -224,7 +226,7 @@ void NetworkSession::Impl::HandleOwner(Connection& from, NetReader& reader, uint
       if (NetComponent* c = ref.Get()) c->OnStartLocalPlayer();
 }
 
-void NetworkSession::Impl::HandleUpdate(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleUpdate(SessionConnection& from, NetReader& reader, uint16_t) {
   NetId id;
   if (!reader.ReadNetId(id)) return Malformed(from, Why(reader));
   auto it = objects.find(id.value);
@@ -242,7 +244,7 @@ void NetworkSession::Impl::HandleUpdate(Connection& from, NetReader& reader, uin
   }
 }
 
-void NetworkSession::Impl::HandleDestroy(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleDestroy(SessionConnection& from, NetReader& reader, uint16_t) {
   NetId id;
   if (!reader.ReadNetId(id) || !reader.AtEnd()) return Malformed(from, "bad destroy");
   auto it = objects.find(id.value);
@@ -255,7 +257,7 @@ void NetworkSession::Impl::HandleDestroy(Connection& from, NetReader& reader, ui
   world.Destroy(identity->Object());
 }
 
-void NetworkSession::Impl::HandleCall(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleCall(SessionConnection& from, NetReader& reader, uint16_t) {
   uint32_t id = 0;
   NetId netId;
   if (!reader.ReadPackedUInt32(id) || !reader.ReadNetId(netId)) return Malformed(from, Why(reader));
@@ -272,7 +274,7 @@ void NetworkSession::Impl::HandleCall(Connection& from, NetReader& reader, uint1
     Malformed(from, Cat(message->name, ": ", reader.Failure() ? reader.Failure() : "bad arguments"));
 }
 
-void NetworkSession::Impl::HandleClientCustom(Connection& from, NetReader& reader, uint16_t type) {
+void NetworkSession::Impl::HandleClientCustom(SessionConnection& from, NetReader& reader, uint16_t type) {
   auto* entry = FindHandler(clientHandlers, type);
   if (!entry) return Dropped(from, Cat("Message type ", type, " has no client handler"));
   auto handler = entry->handler;

@@ -42,7 +42,7 @@ void NetworkSession::Impl::SendHello() {
     AppendTo(hostConnection, TransportChannel::ReliableOrdered, frame.Data());
 }
 
-void NetworkSession::Impl::HandleHello(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleHello(SessionConnection& from, NetReader& reader, uint16_t) {
   uint32_t version = 0, count = 0;
   if (!reader.ReadPackedUInt32(version) || !reader.ReadPackedUInt32(count))
     return Malformed(from, Why(reader));
@@ -86,7 +86,7 @@ void NetworkSession::Impl::HandleHello(Connection& from, NetReader& reader, uint
   if (SessionController* c = Controller()) c->OnServerConnect(from.id);
 }
 
-void NetworkSession::Impl::SendLoadLevel(Connection& to) {
+void NetworkSession::Impl::SendLoadLevel(SessionConnection& to) {
   if (to.local) return;
   frame.Clear();
   BeginFrame(frame, NetMessageType::LoadLevel);

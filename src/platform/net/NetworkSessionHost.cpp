@@ -16,7 +16,7 @@
 namespace platform::net {
 namespace {
 
-LinkState StateOf(const Connection& connection) {
+LinkState StateOf(const SessionConnection& connection) {
   if (!connection.accepted) return LinkState::Checking;
   return connection.ready ? LinkState::Ready : LinkState::Accepted;
 }
@@ -31,7 +31,7 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-void NetworkSession::Impl::LogProblem(Connection& from, const std::string& text) {
+void NetworkSession::Impl::LogProblem(SessionConnection& from, const std::string& text) {
   const float now = Now();
   if (now - from.problemLoggedAt < 1.0f) {
     ++from.problemsSuppressed;
@@ -44,13 +44,13 @@ void NetworkSession::Impl::LogProblem(Connection& from, const std::string& text)
   Log::Warning(line);
 }
 
-std::string NetworkSession::Impl::Who(const Connection& connection) const {
+std::string NetworkSession::Impl::Who(const SessionConnection& connection) const {
   if (IsRemoteClient()) return "the host";
   if (connection.local) return "the host's own client";
   return Cat("connection ", connection.id, " (", connection.address, ")");
 }
 
-void NetworkSession::Impl::Malformed(Connection& from, std::string_view what) {
+void NetworkSession::Impl::Malformed(SessionConnection& from, std::string_view what) {
   ++stats.malformed;
   ++from.malformed;
   LogProblem(from, Cat("Malformed message from ", Who(from), ": ", what));
@@ -58,23 +58,23 @@ void NetworkSession::Impl::Malformed(Connection& from, std::string_view what) {
     Drop(from, "too many malformed messages");
 }
 
-void NetworkSession::Impl::Dropped(Connection& from, const std::string& what) {
+void NetworkSession::Impl::Dropped(SessionConnection& from, const std::string& what) {
   ++stats.dropped;
   LogProblem(from, what);
 }
 
-Connection& NetworkSession::Impl::AddLocalConnection() {
-  auto connection = std::make_unique<Connection>();
+SessionConnection& NetworkSession::Impl::AddLocalConnection() {
+  auto connection = std::make_unique<SessionConnection>();
   connection->id = kLocalConnection;
   connection->local = true;
   connection->accepted = true;
   connection->address = "local";
-  Connection& added = *connection;
+  SessionConnection& added = *connection;
   connections[kLocalConnection] = std::move(connection);
   return added;
 }
 
-void NetworkSession::Impl::Drop(Connection& connection, std::string reason) {
+void NetworkSession::Impl::Drop(SessionConnection& connection, std::string reason) {
   if (connection.closing || connection.local) return;
   connection.closing = true;
   connection.closeReason = std::move(reason);
@@ -82,7 +82,7 @@ void NetworkSession::Impl::Drop(Connection& connection, std::string reason) {
   if (listener) listener->Disconnect(connection.transportId);
 }
 
-void NetworkSession::Impl::RefuseConnection(Connection& connection, const std::string& reason) {
+void NetworkSession::Impl::RefuseConnection(SessionConnection& connection, const std::string& reason) {
   frame.Clear();
   BeginFrame(frame, NetMessageType::Refuse);
   frame.WriteText(reason.substr(0, std::min<size_t>(reason.size(), 1000)));
@@ -94,7 +94,7 @@ void NetworkSession::Impl::RefuseConnection(Connection& connection, const std::s
 // Removes connections that went away, telling the game about the ones it knew.
 void NetworkSession::Impl::RemoveClosed() {
   for (auto it = connections.begin(); it != connections.end();) {
-    Connection& connection = *it->second;
+    SessionConnection& connection = *it->second;
     if (!connection.closing) {
       ++it;
       continue;
@@ -171,14 +171,14 @@ void NetworkSession::Impl::DispatchHost() {
 void NetworkSession::Impl::HandleHostEvent(TransportEvent& event) {
   switch (event.type) {
     case TransportEvent::Type::Connected: {
-      auto connection = std::make_unique<Connection>();
+      auto connection = std::make_unique<SessionConnection>();
       connection->id = nextConnection++;
       connection->transportId = event.connection;
       connection->address = listener ? listener->Describe(event.connection) : "?";
       connection->openedAt = connection->refilledAt = Now();
       connection->messageTokens = config.floodMessageBurst;
       connection->byteTokens = config.floodByteBurst;
-      Connection& added = *connection;
+      SessionConnection& added = *connection;
       const bool full = RemoteCount() >= remoteSlots;
       connections[added.id] = std::move(connection);
       byTransport[event.connection] = added.id;
@@ -191,21 +191,21 @@ void NetworkSession::Impl::HandleHostEvent(TransportEvent& event) {
       break;
     }
     case TransportEvent::Type::Disconnected: {
-      Connection* connection = FindByTransport(event.connection);
+      SessionConnection* connection = FindByTransport(event.connection);
       if (!connection || connection->closing) break;
       connection->closing = true;
       connection->closeReason = event.reason.empty() ? "closed" : event.reason;
       break;
     }
     case TransportEvent::Type::Received: {
-      Connection* connection = FindByTransport(event.connection);
+      SessionConnection* connection = FindByTransport(event.connection);
       if (connection && !connection->closing) HandleHostBatch(*connection, event.data);
       break;
     }
   }
 }
 
-bool NetworkSession::Impl::ChargeFlood(Connection& from, size_t bytes) {
+bool NetworkSession::Impl::ChargeFlood(SessionConnection& from, size_t bytes) {
   const float now = Now();
   const float elapsed = std::max(0.0f, now - from.refilledAt);
   from.refilledAt = now;
@@ -217,7 +217,7 @@ bool NetworkSession::Impl::ChargeFlood(Connection& from, size_t bytes) {
   return from.messageTokens >= 0 && from.byteTokens >= 0;
 }
 
-void NetworkSession::Impl::HandleHostBatch(Connection& from, std::span<const uint8_t> batch) {
+void NetworkSession::Impl::HandleHostBatch(SessionConnection& from, std::span<const uint8_t> batch) {
   stats.bytesReceived += batch.size();
   const uint64_t before = generation;
   FrameCursor cursor(batch);
@@ -240,7 +240,7 @@ void NetworkSession::Impl::HandleHostBatch(Connection& from, std::span<const uin
     Malformed(from, "a frame runs past its packet");
 }
 
-void NetworkSession::Impl::HandleReady(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleReady(SessionConnection& from, NetReader& reader, uint16_t) {
   std::string level;
   if (!reader.ReadText(level) || !reader.AtEnd())
     return Malformed(from, reader.Failed() ? reader.Failure() : "bytes after the level");
@@ -251,13 +251,13 @@ void NetworkSession::Impl::HandleReady(Connection& from, NetReader& reader, uint
     session.SetConnectionReady(from.id);
 }
 
-void NetworkSession::Impl::HandleAddPlayer(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleAddPlayer(SessionConnection& from, NetReader& reader, uint16_t) {
   if (!reader.AtEnd()) return Malformed(from, "bytes in a player request");
   if (from.player) return Dropped(from, Cat(Who(from), " asked for a second player"));
   if (SessionController* c = Controller()) c->OnServerAddPlayer(from.id);
 }
 
-void NetworkSession::Impl::HandleHostCustom(Connection& from, NetReader& reader, uint16_t type) {
+void NetworkSession::Impl::HandleHostCustom(SessionConnection& from, NetReader& reader, uint16_t type) {
   auto* entry = FindHandler(hostHandlers, type);
   // Nothing here sends it: as good as garbage, so it counts like garbage.
   if (!entry) return Malformed(from, Cat("message type ", type, " has no handler"));
@@ -280,7 +280,7 @@ const NetMessageInfo* NetworkSession::Impl::FindObjectMessage(NetIdentity& ident
   return nullptr;
 }
 
-void NetworkSession::Impl::HandleCommand(Connection& from, NetReader& reader, uint16_t) {
+void NetworkSession::Impl::HandleCommand(SessionConnection& from, NetReader& reader, uint16_t) {
   uint32_t id = 0;
   NetId netId;
   if (!reader.ReadPackedUInt32(id) || !reader.ReadNetId(netId)) return Malformed(from, Why(reader));

@@ -17,8 +17,8 @@ namespace platform::net {
 
 // --- sending
 
-void NetworkSession::Impl::AppendTo(Connection& to, TransportChannel channel, std::span<const uint8_t> bytes,
-                                    uint64_t frames) {
+void NetworkSession::Impl::AppendTo(SessionConnection& to, TransportChannel channel,
+                                    std::span<const uint8_t> bytes, uint64_t frames) {
   if (to.closing) return;
   if (to.local) {
     localClientInbox.insert(localClientInbox.end(), bytes.begin(), bytes.end());
@@ -40,7 +40,7 @@ void NetworkSession::Impl::AppendTo(Connection& to, TransportChannel channel, st
   queuedForRemote = true;
 }
 
-void NetworkSession::Impl::SendBatch(Connection& to, TransportChannel channel) {
+void NetworkSession::Impl::SendBatch(SessionConnection& to, TransportChannel channel) {
   NetWriter& batch = to.batches[static_cast<size_t>(channel)];
   if (batch.Size() == 0) return;
   if (Transport* transport = TransportOf()) {
@@ -51,7 +51,7 @@ void NetworkSession::Impl::SendBatch(Connection& to, TransportChannel channel) {
   batch.Clear();
 }
 
-void NetworkSession::Impl::SendBatches(Connection& to) {
+void NetworkSession::Impl::SendBatches(SessionConnection& to) {
   SendBatch(to, TransportChannel::ReliableOrdered);
   SendBatch(to, TransportChannel::UnreliableSequenced);
 }
@@ -65,7 +65,7 @@ void NetworkSession::Impl::SendToHost(std::span<const uint8_t> bytes, TransportC
 }
 
 // The layer message in `frame`, once its length is set.
-void NetworkSession::Impl::SendFrame(Connection& to, TransportChannel channel) {
+void NetworkSession::Impl::SendFrame(SessionConnection& to, TransportChannel channel) {
   if (FinishFrame(frame, 0, config.maxMessageSize)) AppendTo(to, channel, frame.Data());
 }
 
@@ -160,7 +160,7 @@ void NetworkSession::Impl::CollectUpdates() {
   flushing.clear();
   for (size_t pass = 0; pass < 2; ++pass) {
     if (frames[pass] == 0) continue;
-    for (Connection* connection : readyRemotes)
+    for (SessionConnection* connection : readyRemotes)
       AppendTo(*connection, static_cast<TransportChannel>(pass), updateBlocks[pass].Data(), frames[pass]);
   }
 }
@@ -271,7 +271,7 @@ bool NetworkSession::Impl::ReadUpdateBlock(NetComponent& component, NetReader& r
 // The spawn message of `identity` as `to` sees it. Wire layout: net id, flags, level id or template
 // fingerprint, position, rotation, component count, then per component its type fingerprint
 // (4 bytes) and every synchronised value.
-bool NetworkSession::Impl::WriteSpawn(NetIdentity& identity, const Connection& to, NetWriter& writer) {
+bool NetworkSession::Impl::WriteSpawn(NetIdentity& identity, const SessionConnection& to, NetWriter& writer) {
   const size_t start = writer.Size();
   BeginFrame(writer, NetMessageType::Spawn);
   SceneObject& object = identity.Object();
@@ -298,12 +298,12 @@ bool NetworkSession::Impl::WriteSpawn(NetIdentity& identity, const Connection& t
   return true;
 }
 
-void NetworkSession::Impl::SendSpawn(NetIdentity& identity, Connection& to) {
+void NetworkSession::Impl::SendSpawn(NetIdentity& identity, SessionConnection& to) {
   frame.Clear();
   if (WriteSpawn(identity, to, frame)) AppendTo(to, TransportChannel::ReliableOrdered, frame.Data());
 }
 
-void NetworkSession::Impl::SendOwner(NetIdentity& identity, Connection& to) {
+void NetworkSession::Impl::SendOwner(NetIdentity& identity, SessionConnection& to) {
   if (to.local || !to.ready || identity.HostOnly) return;
   frame.Clear();
   BeginFrame(frame, NetMessageType::Owner);

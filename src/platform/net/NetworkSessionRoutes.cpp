@@ -41,7 +41,7 @@ std::span<const NetworkSession::Impl::Route> NetworkSession::Impl::Routes() {
   return routes;
 }
 
-void NetworkSession::Impl::Dispatch(Connection& from, Direction direction, LinkState state,
+void NetworkSession::Impl::Dispatch(SessionConnection& from, Direction direction, LinkState state,
                                     const FrameView& view) {
   const uint16_t key = view.type >= kFirstCustomType ? kAnyCustomType : view.type;
   const Route* route = nullptr;
@@ -55,8 +55,8 @@ void NetworkSession::Impl::Dispatch(Connection& from, Direction direction, LinkS
   (this->*route->handle)(from, reader, view.type);
 }
 
-void NetworkSession::Impl::RefuseRoute(Connection& from, Direction direction, LinkState state, uint16_t type,
-                                       const Route* route) {
+void NetworkSession::Impl::RefuseRoute(SessionConnection& from, Direction direction, LinkState state,
+                                       uint16_t type, const Route* route) {
   const bool toHost = direction == Direction::ToHost;
   if (!route) {
     if (direction == Direction::ToOwnClient)

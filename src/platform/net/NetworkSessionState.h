@@ -52,7 +52,9 @@ enum class LinkState : uint8_t { Checking = 1, Accepted = 2, Ready = 4 };
 constexpr uint8_t kAfterCheck =
     static_cast<uint8_t>(LinkState::Accepted) | static_cast<uint8_t>(LinkState::Ready);
 
-struct Connection {
+// One connection as this peer keeps it: on the host each client's (the own client's too), on a
+// client its link to the host.
+struct SessionConnection {
   ConnectionId id = 0;
   ConnectionId transportId = 0;
   bool local = false;
@@ -125,7 +127,7 @@ struct NetworkSession::Impl : NetResolver {
 
   // Host
   std::unique_ptr<Transport> listener;
-  std::map<ConnectionId, std::unique_ptr<Connection>> connections;
+  std::map<ConnectionId, std::unique_ptr<SessionConnection>> connections;
   std::unordered_map<ConnectionId, ConnectionId> byTransport;
   ConnectionId nextConnection = 1;
   std::vector<uint8_t> hostInbox;          // frames from the host's own client
@@ -138,7 +140,7 @@ struct NetworkSession::Impl : NetResolver {
 
   // Client
   std::unique_ptr<Transport> hostLink;
-  Connection hostConnection;  // batches and problem log of the link to the host
+  SessionConnection hostConnection;  // batches and problem log of the link to the host
   ClientState clientState = ClientState::Connecting;
   ConnectionId assignedId = kNoConnection;
   std::string expectedLevel;
@@ -166,11 +168,11 @@ struct NetworkSession::Impl : NetResolver {
   bool queuedForRemote = false;  // a message waits in some remote connection's batch
   bool sentSinceFlush = false;   // the transport holds packets its Flush should push out
   std::vector<Ref<NetIdentity>> flushing;
-  std::vector<Connection*> readyRemotes;
+  std::vector<SessionConnection*> readyRemotes;
   NetWriter updateBlocks[2];  // this flush's update frames by TransportChannel, the same for everyone
 
   // --- the layer's own messages: one table (NetworkSessionRoutes.cpp)
-  using RouteHandler = void (Impl::*)(Connection& from, NetReader& body, uint16_t type);
+  using RouteHandler = void (Impl::*)(SessionConnection& from, NetReader& body, uint16_t type);
   struct Route {
     uint16_t type;       // kAnyCustomType stands for every custom type
     uint8_t directions;  // Direction bits
@@ -179,45 +181,46 @@ struct NetworkSession::Impl : NetResolver {
   };
   static constexpr uint16_t kAnyCustomType = kFirstCustomType;
   static std::span<const Route> Routes();
-  void Dispatch(Connection& from, Direction direction, LinkState state, const FrameView& view);
-  void RefuseRoute(Connection& from, Direction direction, LinkState state, uint16_t type, const Route* route);
+  void Dispatch(SessionConnection& from, Direction direction, LinkState state, const FrameView& view);
+  void RefuseRoute(SessionConnection& from, Direction direction, LinkState state, uint16_t type,
+                   const Route* route);
 
   // --- problems from outside: logged at most once per peer and second (NetworkSessionHost.cpp)
-  void LogProblem(Connection& from, const std::string& text);
-  std::string Who(const Connection& connection) const;
-  void Malformed(Connection& from, std::string_view what);
-  void Dropped(Connection& from, const std::string& what);
+  void LogProblem(SessionConnection& from, const std::string& text);
+  std::string Who(const SessionConnection& connection) const;
+  void Malformed(SessionConnection& from, std::string_view what);
+  void Dropped(SessionConnection& from, const std::string& what);
 
   // --- host: connections and dispatch (NetworkSessionHost.cpp)
-  Connection& AddLocalConnection();
-  void Drop(Connection& connection, std::string reason);
-  void RefuseConnection(Connection& connection, const std::string& reason);
+  SessionConnection& AddLocalConnection();
+  void Drop(SessionConnection& connection, std::string reason);
+  void RefuseConnection(SessionConnection& connection, const std::string& reason);
   void RemoveClosed();
   int RemoteCount() const;
   void DispatchHost();
   void HandleHostEvent(TransportEvent& event);
-  bool ChargeFlood(Connection& from, size_t bytes);
-  void HandleHostBatch(Connection& from, std::span<const uint8_t> batch);
-  void HandleCommand(Connection& from, NetReader& reader, uint16_t type);
-  void HandleReady(Connection& from, NetReader& reader, uint16_t type);
-  void HandleAddPlayer(Connection& from, NetReader& reader, uint16_t type);
-  void HandleHostCustom(Connection& from, NetReader& reader, uint16_t type);
+  bool ChargeFlood(SessionConnection& from, size_t bytes);
+  void HandleHostBatch(SessionConnection& from, std::span<const uint8_t> batch);
+  void HandleCommand(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleReady(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleAddPlayer(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleHostCustom(SessionConnection& from, NetReader& reader, uint16_t type);
   const NetMessageInfo* FindObjectMessage(NetIdentity& identity, uint32_t id, NetComponent*& target);
 
   // --- client dispatch (NetworkSessionClient.cpp)
   void DispatchClient();
   void HandleClientBatch(std::span<const uint8_t> batch, bool hostLocal);
-  void HandleWelcome(Connection& from, NetReader& reader, uint16_t type);
-  void HandleRefuse(Connection& from, NetReader& reader, uint16_t type);
-  void HandleLoadLevel(Connection& from, NetReader& reader, uint16_t type);
-  void HandleSnapshotBegin(Connection& from, NetReader& reader, uint16_t type);
-  void HandleSnapshotEnd(Connection& from, NetReader& reader, uint16_t type);
-  void HandleSpawn(Connection& from, NetReader& reader, uint16_t type);
-  void HandleOwner(Connection& from, NetReader& reader, uint16_t type);
-  void HandleUpdate(Connection& from, NetReader& reader, uint16_t type);
-  void HandleDestroy(Connection& from, NetReader& reader, uint16_t type);
-  void HandleCall(Connection& from, NetReader& reader, uint16_t type);
-  void HandleClientCustom(Connection& from, NetReader& reader, uint16_t type);
+  void HandleWelcome(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleRefuse(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleLoadLevel(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleSnapshotBegin(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleSnapshotEnd(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleSpawn(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleOwner(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleUpdate(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleDestroy(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleCall(SessionConnection& from, NetReader& reader, uint16_t type);
+  void HandleClientCustom(SessionConnection& from, NetReader& reader, uint16_t type);
   void NotifyClientConnected();
   void ClientLevelLoadedDue();
   void LoseHost(const std::string& reason);
@@ -225,16 +228,16 @@ struct NetworkSession::Impl : NetResolver {
   // --- the connection check and level changes (NetworkSessionHandshake.cpp)
   void BuildScriptEntries();
   void SendHello();
-  void HandleHello(Connection& from, NetReader& reader, uint16_t type);
-  void SendLoadLevel(Connection& to);
+  void HandleHello(SessionConnection& from, NetReader& reader, uint16_t type);
+  void SendLoadLevel(SessionConnection& to);
 
   // --- replication and flush (NetworkSessionReplication.cpp)
-  void AppendTo(Connection& to, TransportChannel channel, std::span<const uint8_t> bytes,
+  void AppendTo(SessionConnection& to, TransportChannel channel, std::span<const uint8_t> bytes,
                 uint64_t frames = 1);
-  void SendBatch(Connection& to, TransportChannel channel);
-  void SendBatches(Connection& to);
+  void SendBatch(SessionConnection& to, TransportChannel channel);
+  void SendBatches(SessionConnection& to);
   void SendToHost(std::span<const uint8_t> bytes, TransportChannel channel);
-  void SendFrame(Connection& to, TransportChannel channel = TransportChannel::ReliableOrdered);
+  void SendFrame(SessionConnection& to, TransportChannel channel = TransportChannel::ReliableOrdered);
   bool SendDue();
   void FlushHost();
   void FlushClient();
@@ -245,9 +248,9 @@ struct NetworkSession::Impl : NetResolver {
   bool ReadInitialState(NetComponent& component, NetReader& reader);
   void WriteUpdateBlock(NetComponent& component, uint32_t mask, NetWriter& writer);
   bool ReadUpdateBlock(NetComponent& component, NetReader& reader);
-  bool WriteSpawn(NetIdentity& identity, const Connection& to, NetWriter& writer);
-  void SendSpawn(NetIdentity& identity, Connection& to);
-  void SendOwner(NetIdentity& identity, Connection& to);
+  bool WriteSpawn(NetIdentity& identity, const SessionConnection& to, NetWriter& writer);
+  void SendSpawn(NetIdentity& identity, SessionConnection& to);
+  void SendOwner(NetIdentity& identity, SessionConnection& to);
   void StartOnHost(NetIdentity& identity);
   void StartOnClient(NetIdentity& identity);
   void ResolvePending(NetIdentity& identity);
@@ -264,11 +267,11 @@ struct NetworkSession::Impl : NetResolver {
   bool IsRemoteClient() const { return mode == SessionMode::Client; }
   SessionController* Controller() const { return controller.Get(); }
   Transport* TransportOf() const { return IsHost() ? listener.get() : hostLink.get(); }
-  Connection* FindConnection(ConnectionId id) {
+  SessionConnection* FindConnection(ConnectionId id) {
     auto it = connections.find(id);
     return it == connections.end() ? nullptr : it->second.get();
   }
-  Connection* FindByTransport(ConnectionId transportId) {
+  SessionConnection* FindByTransport(ConnectionId transportId) {
     auto it = byTransport.find(transportId);
     return it == byTransport.end() ? nullptr : FindConnection(it->second);
   }
