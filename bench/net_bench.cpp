@@ -1,13 +1,17 @@
 // Networking costs: the wire encoding against memcpy of the same bytes, the bytes one character
 // position update costs, and a host serving many ENet clients on loopback (network CPU per host
-// frame, bytes per second each client receives against what the messages themselves hold).
+// frame, bytes per second each client receives against what the messages themselves hold, with
+// UDP and IPv4 headers counted). HostUnderLoad prints one line per case.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,9 +103,17 @@ std::filesystem::path BenchContent() {
   return root;
 }
 
-// Time spent in the network phases of one World: one service before the session, one after.
+// CPU time of this thread: other load on the machine (builds, say) does not count, the system
+// calls that send and receive do.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// CPU time spent in the network phases of one World: one service before the session, one after.
 struct NetClock {
-  std::chrono::steady_clock::time_point started;
+  double started = 0;
   double dispatchSeconds = 0;
   double flushSeconds = 0;
   double Seconds() const { return dispatchSeconds + flushSeconds; }
@@ -109,8 +121,8 @@ struct NetClock {
 class NetClockStart : public WorldService {
  public:
   explicit NetClockStart(NetClock& clock) : clock_(clock) {}
-  void DispatchNetwork() override { clock_.started = std::chrono::steady_clock::now(); }
-  void FlushNetwork() override { clock_.started = std::chrono::steady_clock::now(); }
+  void DispatchNetwork() override { clock_.started = ThreadSeconds(); }
+  void FlushNetwork() override { clock_.started = ThreadSeconds(); }
 
  private:
   NetClock& clock_;
@@ -118,13 +130,10 @@ class NetClockStart : public WorldService {
 class NetClockStop : public WorldService {
  public:
   explicit NetClockStop(NetClock& clock) : clock_(clock) {}
-  void DispatchNetwork() override { clock_.dispatchSeconds += Elapsed(); }
-  void FlushNetwork() override { clock_.flushSeconds += Elapsed(); }
+  void DispatchNetwork() override { clock_.dispatchSeconds += ThreadSeconds() - clock_.started; }
+  void FlushNetwork() override { clock_.flushSeconds += ThreadSeconds() - clock_.started; }
 
  private:
-  double Elapsed() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_.started).count();
-  }
   NetClock& clock_;
 };
 
@@ -137,7 +146,8 @@ struct Peer {
 // A host and `clients` clients over ENet on 127.0.0.1, each client with its player.
 class LoopbackSession {
  public:
-  explicit LoopbackSession(int clients, float sendRate = 0) : sendRate_(sendRate) {
+  // `sendRate` empty: the session controller's default.
+  explicit LoopbackSession(int clients, std::optional<float> sendRate = {}) : sendRate_(sendRate) {
     Log::SetConsoleEnabled(false);
     const auto content = BenchContent();
     host_ = MakePeer(content, true);
@@ -198,11 +208,11 @@ class LoopbackSession {
     peer.controller->OnlineLevel = "bench_arena";
     peer.controller->PlayerConnectionTemplate = TemplateRef("bench/player");
     peer.controller->SpawnableTemplates = {TemplateRef("bench/prop")};
-    peer.controller->SendRate = sendRate_;
+    if (sendRate_) peer.controller->SendRate = *sendRate_;
     return peer;
   }
 
-  float sendRate_;
+  std::optional<float> sendRate_;
   NetClock clock_;
   Peer host_;
   std::vector<Peer> clients_;
@@ -446,14 +456,23 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["udp_ip_Bps"] = (enetBytes + datagrams * kUdpIpHeader) / seconds;
   state.counters["enet_per_message_byte"] = enetBytes / frameBytes;
   state.counters["udp_ip_per_message_byte"] = (enetBytes + datagrams * kUdpIpHeader) / frameBytes;
+  std::printf(
+      "HostUnderLoad %d clients, state %s: host network %.4f ms per frame (dispatch %.4f, flush %.4f); "
+      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client\n",
+      clientCount,
+      sendRate > 0 ? (std::to_string(static_cast<int>(sendRate)) + " Hz").c_str() : "every frame",
+      state.counters["host_net_ms_per_frame"].value, state.counters["host_dispatch_ms"].value,
+      state.counters["host_flush_ms"].value, state.counters["udp_ip_per_message_byte"].value,
+      datagrams / seconds);
 }
-// Clients, then sends per second (0: at the end of every 60 Hz frame).
+// Clients, then state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is
+// the default now).
 BENCHMARK(HostUnderLoad)
     ->ArgNames({"clients", "send_rate"})
     ->Args({24, 0})
-    ->Args({32, 0})
+    ->Args({24, 30})
+    ->Args({32, 30})
     ->Args({24, 20})
-    ->Args({32, 20})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

@@ -98,61 +98,71 @@ void EnetTransport::Send(ConnectionId connection, TransportChannel channel, std:
 void EnetTransport::Poll(std::vector<TransportEvent>& events) {
   if (!host_) return;
   ENetEvent event;
-  // Bounded, so a peer that sends faster than we read cannot keep one frame from ending.
-  for (int budget = 4096; budget > 0 && enet_host_service(host_, &event, 0) > 0; --budget) {
-    ConnectionId id = 0;
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT: {
-        if (listening_) {
-          id = nextConnection_++;
-          event.peer->data = Tag(id);
-          peers_[id] = event.peer;
-          enet_peer_timeout(event.peer, 0, options_.timeoutMilliseconds, options_.timeoutMilliseconds);
-        } else if (!Untag(event.peer, id)) {
-          break;
-        }
-        established_[id] = true;
-        TransportEvent connected;
-        connected.type = TransportEvent::Type::Connected;
-        connected.connection = id;
-        events.push_back(std::move(connected));
+  // Bounded, so a peer that sends faster than we read cannot keep one frame from ending. One
+  // service reads every datagram waiting; the events it queued are then taken without going back
+  // to the socket and the peer list for each.
+  int budget = 4096;
+  int got = enet_host_service(host_, &event, 0);
+  while (got > 0 && budget-- > 0) {
+    Handle(event, events);
+    got = enet_host_check_events(host_, &event);
+    if (got == 0) got = enet_host_service(host_, &event, 0);
+  }
+}
+
+void EnetTransport::Handle(ENetEvent& event, std::vector<TransportEvent>& events) {
+  ConnectionId id = 0;
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT: {
+      if (listening_) {
+        id = nextConnection_++;
+        event.peer->data = Tag(id);
+        peers_[id] = event.peer;
+        enet_peer_timeout(event.peer, 0, options_.timeoutMilliseconds, options_.timeoutMilliseconds);
+      } else if (!Untag(event.peer, id)) {
         break;
       }
-      case ENET_EVENT_TYPE_RECEIVE: {
-        if (Untag(event.peer, id) && established_[id]) {
-          TransportEvent received;
-          received.type = TransportEvent::Type::Received;
-          received.connection = id;
-          received.channel = event.channelID == 0 ? TransportChannel::ReliableOrdered
-                                                  : TransportChannel::UnreliableSequenced;
-          received.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
-          events.push_back(std::move(received));
-        }
-        enet_packet_destroy(event.packet);
-        break;
-      }
-      case ENET_EVENT_TYPE_DISCONNECT: {
-        if (!Untag(event.peer, id)) break;  // one we dropped ourselves
-        TransportEvent disconnected;
-        disconnected.type = TransportEvent::Type::Disconnected;
-        disconnected.connection = id;
-        if (!established_[id])
-          disconnected.reason = "unreachable";
-        else if (event.data == kClosedCode)
-          disconnected.reason = "closed";
-        else if (event.data == kKickedCode)
-          disconnected.reason = "kicked";
-        else
-          disconnected.reason = "timeout";
-        event.peer->data = nullptr;
-        peers_.erase(id);
-        established_.erase(id);
-        events.push_back(std::move(disconnected));
-        break;
-      }
-      case ENET_EVENT_TYPE_NONE:
-        break;
+      established_[id] = true;
+      TransportEvent connected;
+      connected.type = TransportEvent::Type::Connected;
+      connected.connection = id;
+      events.push_back(std::move(connected));
+      break;
     }
+    case ENET_EVENT_TYPE_RECEIVE: {
+      if (Untag(event.peer, id) && established_[id]) {
+        TransportEvent received;
+        received.type = TransportEvent::Type::Received;
+        received.connection = id;
+        received.channel =
+            event.channelID == 0 ? TransportChannel::ReliableOrdered : TransportChannel::UnreliableSequenced;
+        received.data.assign(event.packet->data, event.packet->data + event.packet->dataLength);
+        events.push_back(std::move(received));
+      }
+      enet_packet_destroy(event.packet);
+      break;
+    }
+    case ENET_EVENT_TYPE_DISCONNECT: {
+      if (!Untag(event.peer, id)) break;  // one we dropped ourselves
+      TransportEvent disconnected;
+      disconnected.type = TransportEvent::Type::Disconnected;
+      disconnected.connection = id;
+      if (!established_[id])
+        disconnected.reason = "unreachable";
+      else if (event.data == kClosedCode)
+        disconnected.reason = "closed";
+      else if (event.data == kKickedCode)
+        disconnected.reason = "kicked";
+      else
+        disconnected.reason = "timeout";
+      event.peer->data = nullptr;
+      peers_.erase(id);
+      established_.erase(id);
+      events.push_back(std::move(disconnected));
+      break;
+    }
+    case ENET_EVENT_TYPE_NONE:
+      break;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/net/Transport.h"
 
+struct _ENetEvent;
 struct _ENetHost;
 struct _ENetPeer;
 
@@ -47,6 +48,7 @@ class EnetTransport : public Transport {
 
  private:
   EnetTransport(_ENetHost* host, bool listening, const EnetOptions& options);
+  void Handle(_ENetEvent& event, std::vector<TransportEvent>& events);
 
   _ENetHost* host_;
   bool listening_;

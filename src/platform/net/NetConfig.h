@@ -24,9 +24,14 @@ struct NetConfig {
   float floodByteBurst = 512 * 1024;
   int maxMalformedMessages = 16;  // a client that sends more is disconnected
   float handshakeSeconds = 10;    // a connection that has not passed the check by then is dropped
-  // How often queued messages and dirty values go out; 0 sends at the end of every frame. Waiting
-  // a little coalesces changes and saves datagrams (and their acknowledgements) per connection.
-  float sendInterval = 0;
+  // At most how often the host sends changed synchronised values; 0 sends them at the end of
+  // every frame. A change after a quiet interval leaves at once. Messages (commands, calls, spawns,
+  // custom messages) never wait: they leave at the end of the frame that queued them and take the
+  // changed values along. 30 Hz is six times the rate at which characters publish their
+  // positions and delays a value by one 60 Hz frame at most, while halving the datagrams (and
+  // acknowledgements) a 60 Hz host sends each connection: their system calls are most of the
+  // host's network time.
+  float sendInterval = 1.0f / 30;
   uint32_t timeoutMilliseconds = 10000;
 
   TransportChannel TransportFor(int channel) const {

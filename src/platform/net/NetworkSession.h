@@ -3,7 +3,8 @@
 // over an in-process local connection, connection 0) or a client. It owns the transport, the
 // connections and the table of networked objects by net id, and runs in two phases of the frame:
 // DispatchNetwork delivers what arrived (handlers run to completion, in arrival order) and
-// FlushNetwork sends dirty synchronised values and every queued message, batched per connection.
+// FlushNetwork sends every queued message, batched per connection, and the changed synchronised
+// values: at most at the configured send rate, and whenever messages go out anyway.
 //
 // The host decides everything: it spawns and destroys networked objects on every ready connection,
 // runs commands only from the connection that owns their object, and never takes a client's word

@@ -46,7 +46,7 @@ class SessionController : public Component {
   int32_t MaxTextLength = 16 * 1024;
   float FloodMessagesPerSecond = 500;
   float TimeoutSeconds = 10;
-  float SendRate = 0;  // network sends per second; 0 sends at the end of every frame
+  float SendRate = 30;  // host state sends per second, at most (NetConfig::sendInterval); 0: each frame
 
   void OnCreate() override;
 

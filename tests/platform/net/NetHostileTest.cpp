@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/NetFrame.h"
 #include "platform/net/NetIdentity.h"
+#include "platform/net/NetRawPeer.h"
 #include "platform/net/NetTestComponents.h"
-#include "platform/net/NetWriter.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/scene/SceneObject.h"
 #include "support/TestSession.h"
@@ -23,69 +22,24 @@ using platform::SceneObject;
 using platform::Vector3;
 using platform::World;
 using platform::WorldScope;
-using platform::net::FrameCursor;
-using platform::net::FrameView;
-using platform::net::NetWriter;
-using platform::net::Transport;
-using platform::net::TransportChannel;
-using platform::net::TransportEvent;
+using testing_support::Bytes;
+using testing_support::Framed;
+using testing_support::Join;
 using testing_support::NetLink;
 using testing_support::NetTestCharacter;
 using testing_support::NetTestHealth;
+using testing_support::RawPeer;
+using testing_support::SentFramesOf;
 using testing_support::TestSession;
 using testing_support::TestSessionOptions;
 
-using Bytes = std::vector<uint8_t>;
-
 // Whole frames (header included) the good client sent so far: its connection check first.
-std::vector<Bytes> GoodFrames(TestSession& session) {
-  std::vector<Bytes> frames;
-  for (const auto& packet : session.Tap(session.Client(0)).Sent()) {
-    FrameCursor cursor(packet.data);
-    FrameView view;
-    while (cursor.Next(view)) {
-      const uint8_t* start = view.body.data() - platform::net::kFrameHeaderSize;
-      frames.emplace_back(start, view.body.data() + view.body.size());
-    }
-  }
-  return frames;
-}
+std::vector<Bytes> GoodFrames(TestSession& session) { return SentFramesOf(session, session.Client(0)); }
 
-Bytes Framed(uint16_t type, const Bytes& body) {
-  Bytes frame = {static_cast<uint8_t>(body.size()), static_cast<uint8_t>(body.size() >> 8),
-                 static_cast<uint8_t>(type), static_cast<uint8_t>(type >> 8)};
-  frame.insert(frame.end(), body.begin(), body.end());
-  return frame;
-}
-
-// A raw connection that has passed the connection check with `hello`.
-struct RawPeer {
-  std::unique_ptr<Transport> transport;
-  bool connected = false;
-  bool gone = false;
-  void Poll() {
-    std::vector<TransportEvent> events;
-    transport->Poll(events);
-    for (const auto& event : events) {
-      if (event.type == TransportEvent::Type::Connected) connected = true;
-      if (event.type == TransportEvent::Type::Disconnected) gone = true;
-    }
-  }
-  void Send(const Bytes& packet) {
-    transport->Send(0, TransportChannel::ReliableOrdered, packet);
-    transport->Flush();
-  }
-};
-
-bool Join(TestSession& session, RawPeer& peer, const Bytes& hello) {
-  peer.transport = session.RawConnection();
-  for (int i = 0; i < 200 && !peer.connected && !peer.gone; ++i) {
-    peer.Poll();
-    session.Step();
-  }
-  if (!peer.connected) return false;
-  peer.Send(hello);
-  return true;
+Bytes Repeated(const Bytes& frame, int times) {
+  Bytes packet;
+  for (int i = 0; i < times; ++i) packet.insert(packet.end(), frame.begin(), frame.end());
+  return packet;
 }
 
 // The good client still gets new objects and its commands still run.
@@ -205,23 +159,21 @@ TEST(NetHostile, FloodingOrPersistentlyMalformedClientsAreDisconnected) {
   };
   const Case cases[] = {
       {"three thousand messages at once",
-       [] {
-         Bytes packet;
-         for (int i = 0; i < 3000; ++i) {
-           const Bytes frame = Framed(60, {1, 2, 3});
-           packet.insert(packet.end(), frame.begin(), frame.end());
-         }
-         return packet;
-       },
+       [] { return Repeated(Framed(14, {0}), 3000); },  // well-formed: ready reports for no level
        "closed: flooding"},
       {"commands cut short",
        [] {
-         Bytes packet;
-         for (int i = 0; i < 40; ++i) {
-           const Bytes frame = Framed(5, {0xC9, 0xD7});
-           packet.insert(packet.end(), frame.begin(), frame.end());
-         }
-         return packet;
+         return Repeated(Framed(5, {0xC9, 0xD7}), 40);
+       },
+       "closed: too many malformed messages"},
+      {"custom messages of a type nobody handles",
+       [] {
+         return Repeated(Framed(60, {1, 2, 3}), 40);
+       },
+       "closed: too many malformed messages"},
+      {"connection checks after the check",
+       [] {
+         return Repeated(Framed(10, {1, 0}), 40);
        },
        "closed: too many malformed messages"},
       {"a message before the connection check", [] { return Framed(14, {0}); }, nullptr},
