@@ -42,12 +42,15 @@ std::optional<std::vector<InventoryText::Entry>> InventoryText::ReadInventory(st
   if (parts.size() < sections) return std::nullopt;
   std::vector<std::vector<std::string_view>> lists;
   for (size_t i = 0; i < sections; ++i) {
-    lists.push_back(Split(parts[i], ','));
-    // Each value ends with ",": one part more than entries.
-    if (lists.back().size() > kMaxInventoryEntries + 1) return std::nullopt;
+    std::vector<std::string_view> values = Split(parts[i], ',');
+    // What follows the last "," is no value.
+    if (values.back().empty()) values.pop_back();
+    if (values.size() > kMaxInventoryEntries) return std::nullopt;
+    lists.push_back(std::move(values));
   }
   std::vector<Entry> entries;
   for (size_t i = 0; i < lists[0].size(); ++i) {
+    if (lists[0][i].empty()) continue;
     bool complete = true;
     for (size_t section = 1; section < sections; ++section) complete = complete && i < lists[section].size();
     if (!complete) break;

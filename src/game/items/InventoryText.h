@@ -31,9 +31,9 @@ class InventoryText {
   };
 
   static std::string WriteInventory(const std::vector<Entry>& entries);
-  // The entries of the first `sections` sections (3: no shortcuts, which read -1; 4: all), up to the
-  // first position where a count, tag or shortcut is missing. Nothing when the text has fewer
-  // sections or breaks a bound.
+  // The entries of the first `sections` sections (3: no shortcuts, which read -1; 4: all) that name
+  // an id, up to the first position where a count, tag or shortcut is missing. Nothing when the text has
+  // fewer sections or breaks a bound.
   static std::optional<std::vector<Entry>> ReadInventory(std::string_view text, size_t sections);
 
   static std::string WriteEquipment(const std::vector<int32_t>& itemIndexes);
