@@ -67,10 +67,11 @@ bool NetReader::ReadPackedSlow(uint32_t& value) {
   return Fail("number too large");
 }
 
-bool NetReader::ReadText(std::string& text) {
+bool NetReader::ReadText(std::string& text, uint32_t maxLength, const char* overLimit) {
   uint32_t length = 0;
   if (!ReadPackedUInt32(length)) return false;
   if (length > maxTextLength_) return Fail("text too long");
+  if (length > maxLength) return Fail(overLimit);
   if (Remaining() < length) return Fail("truncated");
   if (!IsValidUtf8(position_, length)) return Fail("invalid text");
   text.assign(reinterpret_cast<const char*>(position_), length);

@@ -95,7 +95,10 @@ class NetReader {
     value = raw == 1;
     return true;
   }
-  bool ReadText(std::string& text);
+  bool ReadText(std::string& text) { return ReadText(text, maxTextLength_, "text too long"); }
+  // A text with a tighter bound of its own: one past `maxLength` fails with `overLimit` before
+  // anything is copied.
+  bool ReadText(std::string& text, uint32_t maxLength, const char* overLimit);
   bool ReadVector2(Vector2& value) { return ReadFloat(value.x) && ReadFloat(value.y); }
   bool ReadVector3(Vector3& value) {
     if (Remaining() < 12) return Fail("truncated");

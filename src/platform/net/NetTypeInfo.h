@@ -6,14 +6,20 @@
 //   t.TargetedCall("TargetGetData", -2068206649, 0, &CharacterSystem::TargetGetData);
 //   t.Synced("HP", &DamageManager::HP, /*bit*/ 0, &DamageManager::OnHPChanged);
 // Argument types come from the handler, so senders and receivers cannot disagree on their order.
+// A message may list one ArgLimit per argument after its handler; the decoder refuses what falls
+// outside them before the handler runs:
+//   t.Command("CmdSendChat", 123, 0, &Chat::CmdSendChat, {ArgLimit::Text(200), ArgLimit::None()});
 // A synchronised value is also a described field (content and template copies set it). Bits
 // continue across class levels: a level's first value takes the bit after its bases' last one.
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
+#include "platform/net/ArgLimit.h"
 #include "platform/net/NetTypeRecord.h"
 #include "platform/net/NetWire.h"
 #include "platform/net/Synced.h"
@@ -25,19 +31,52 @@ class NetComponent;
 
 namespace detail {
 
+// What a message's `storage` holds. The handler comes first, so a pointer to the record is also one
+// to the handler (the sender finds its message by comparing handlers).
+template <class F, size_t N>
+struct MessageHandler {
+  F function;
+  std::array<ArgLimit, N> limits;
+};
+
+// Reads one argument and checks it against its limit; texts and lists are bounded before they are
+// built.
+template <class V>
+bool ReadArgument(NetReader& reader, V& value, const NetResolver& resolver, const ArgLimit& limit) {
+  if constexpr (std::is_same_v<V, std::string>) {
+    if (!reader.ReadText(value, limit.TextBound(), limit.Violation())) return false;
+    return limit.AdmitsText(value) || reader.Fail(limit.Violation());
+  } else if constexpr (IsList<V>::value) {
+    return NetWire<V>::ReadAtMost(reader, value, &resolver, limit.ListBound(), limit.Violation());
+  } else {
+    if (!NetWire<V>::Read(reader, value, &resolver)) return false;
+    bool admitted = true;
+    if constexpr (PackedInteger<V>)
+      admitted = limit.AdmitsNumber(static_cast<double>(static_cast<typename UnderlyingOf<V>::Type>(value)));
+    else if constexpr (std::is_same_v<V, float>)
+      admitted = limit.AdmitsNumber(value);
+    else if constexpr (std::is_same_v<V, Vector2>)
+      admitted = limit.AdmitsComponents(std::array{value.x, value.y}.data(), 2);
+    else if constexpr (std::is_same_v<V, Vector3>)
+      admitted = limit.AdmitsComponents(std::array{value.x, value.y, value.z}.data(), 3);
+    else if constexpr (std::is_same_v<V, Quaternion>)
+      admitted = limit.AdmitsComponents(std::array{value.x, value.y, value.z, value.w}.data(), 4);
+    return admitted || reader.Fail(limit.Violation());
+  }
+}
+
 template <class T, class... P>
 bool InvokeMessage(Component& target, NetReader& reader, const NetResolver& resolver, const void* function) {
-  using F = void (T::*)(P...);
+  using Handler = MessageHandler<void (T::*)(P...), sizeof...(P)>;
+  const Handler& handler = *static_cast<const Handler*>(function);
   std::tuple<std::decay_t<P>...> values;
-  const bool decoded = std::apply(
-      [&](auto&... value) {
-        return (NetWire<std::decay_t<decltype(value)>>::Read(reader, value, &resolver) && ...);
-      },
-      values);
+  const bool decoded = [&]<size_t... I>(std::index_sequence<I...>) {
+    return (ReadArgument(reader, std::get<I>(values), resolver, handler.limits[I]) && ...);
+  }
+  (std::index_sequence_for<P...>{});
   if (!decoded) return false;
   if (!reader.AtEnd()) return reader.Fail("bytes after the last argument");
-  std::apply([&](auto&... value) { (static_cast<T&>(target).*(*static_cast<const F*>(function)))(value...); },
-             values);
+  std::apply([&](auto&... value) { (static_cast<T&>(target).*handler.function)(value...); }, values);
   return true;
 }
 
@@ -126,17 +165,32 @@ class NetTypeInfo : public TypeInfo<T> {
   // Sent by the object's owning client; the host runs the handler.
   template <class... P>
   void Command(std::string_view name, int32_t id, int channel, void (T::*function)(P...)) {
-    AddMessage(NetMessageKind::Command, name, id, channel, function);
+    AddMessage(NetMessageKind::Command, name, id, channel, function, {});
+  }
+  template <class... P, size_t N>
+  void Command(std::string_view name, int32_t id, int channel, void (T::*function)(P...),
+               const ArgLimit (&limits)[N]) {
+    AddMessage(NetMessageKind::Command, name, id, channel, function, Limits<sizeof...(P)>(limits));
   }
   // Sent by the host; every client that has the object runs the handler, the host's own included.
   template <class... P>
   void RemoteCall(std::string_view name, int32_t id, int channel, void (T::*function)(P...)) {
-    AddMessage(NetMessageKind::RemoteCall, name, id, channel, function);
+    AddMessage(NetMessageKind::RemoteCall, name, id, channel, function, {});
+  }
+  template <class... P, size_t N>
+  void RemoteCall(std::string_view name, int32_t id, int channel, void (T::*function)(P...),
+                  const ArgLimit (&limits)[N]) {
+    AddMessage(NetMessageKind::RemoteCall, name, id, channel, function, Limits<sizeof...(P)>(limits));
   }
   // Sent by the host to one connection, which runs the handler.
   template <class... P>
   void TargetedCall(std::string_view name, int32_t id, int channel, void (T::*function)(P...)) {
-    AddMessage(NetMessageKind::TargetedCall, name, id, channel, function);
+    AddMessage(NetMessageKind::TargetedCall, name, id, channel, function, {});
+  }
+  template <class... P, size_t N>
+  void TargetedCall(std::string_view name, int32_t id, int channel, void (T::*function)(P...),
+                    const ArgLimit (&limits)[N]) {
+    AddMessage(NetMessageKind::TargetedCall, name, id, channel, function, Limits<sizeof...(P)>(limits));
   }
 
   template <class V>
@@ -168,19 +222,29 @@ class NetTypeInfo : public TypeInfo<T> {
   NetTypeRecord& NetRecord() { return net_; }
 
  private:
+  template <size_t Arguments, size_t N>
+  static std::array<ArgLimit, Arguments> Limits(const ArgLimit (&limits)[N]) {
+    static_assert(N == Arguments, "declare one limit per argument (ArgLimit::None() where there is none)");
+    std::array<ArgLimit, Arguments> all;
+    for (size_t i = 0; i < N; ++i) all[i] = limits[i];
+    return all;
+  }
+
   template <class... P>
   void AddMessage(NetMessageKind kind, std::string_view name, int32_t id, int channel,
-                  void (T::*function)(P...)) {
-    using F = void (T::*)(P...);
+                  void (T::*function)(P...), const std::array<ArgLimit, sizeof...(P)>& limits) {
+    using Handler = detail::MessageHandler<void (T::*)(P...), sizeof...(P)>;
+    static_assert(std::is_standard_layout_v<Handler>, "the handler must sit at the record's address");
     NetMessageInfo message;
     message.name = std::string(name);
     message.id = static_cast<uint32_t>(id);
     message.channel = channel;
     message.kind = kind;
     message.arguments = {NetWire<std::decay_t<P>>::kWire...};
-    message.signature = &typeid(F);
-    auto holder = std::make_shared<const F>(function);
+    message.signature = &typeid(void(T::*)(P...));
+    auto holder = std::make_shared<const Handler>(Handler{function, limits});
     message.function = holder.get();
+    message.limits = holder->limits;
     message.storage = std::move(holder);
     message.invoke = &detail::InvokeMessage<T, P...>;
     net_.AddMessage(std::move(message));

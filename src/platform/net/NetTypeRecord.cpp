@@ -50,6 +50,13 @@ void NetTypeRecord::AddMessage(NetMessageInfo message) {
     DescriptionError(*type_, message.name + " has channel " + std::to_string(message.channel));
   if (byId_.count(message.id))
     DescriptionError(*type_, message.name + " reuses the id of " + byId_[message.id]->name);
+  if (message.limits.size() != message.arguments.size())
+    DescriptionError(*type_, message.name + " declares " + std::to_string(message.limits.size()) +
+                                 " limits for " + std::to_string(message.arguments.size()) + " arguments");
+  for (size_t i = 0; i < message.limits.size(); ++i)
+    if (!message.limits[i].Fits(message.arguments[i]))
+      DescriptionError(*type_, message.name + " argument " + std::to_string(i) + ": the limit \"" +
+                                   message.limits[i].ToText() + "\" does not fit its type");
   message.declaringType = type_;
   messages_.push_back(std::move(message));
   byId_[messages_.back().id] = &messages_.back();

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/net/ArgLimit.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/NetWire.h"
 
@@ -30,12 +32,16 @@ struct NetMessageInfo {
   int channel = 0;
   NetMessageKind kind = NetMessageKind::Command;
   std::vector<WireType> arguments;
+  // One bound per argument (None where it has none), kept in `storage` beside the handler.
+  std::span<const ArgLimit> limits;
   const TypeRecord* declaringType = nullptr;
   const std::type_info* signature = nullptr;  // the member function pointer's type
-  const void* function = nullptr;             // the member function pointer, kept in `storage`
+  // The member function pointer, the first member of the handler record kept in `storage` (which
+  // also holds the limits `invoke` checks).
+  const void* function = nullptr;
   std::shared_ptr<const void> storage;
-  // Reads every argument and runs the handler. False, with nothing run, when an argument does not
-  // decode or bytes remain after the last one.
+  // Reads every argument and runs the handler. False, with nothing run and the reader failed, when
+  // an argument does not decode, falls outside its limit, or bytes remain after the last one.
   bool (*invoke)(Component& target, NetReader& reader, const NetResolver& resolver,
                  const void* function) = nullptr;
 };

@@ -2,12 +2,14 @@
 // How each argument and synchronised value type travels. int32, bytes and enums are packed
 // unsigned 32-bit numbers (signed ones as their two's-complement pattern); float32; text; bool;
 // vector2/3 and quaternion as floats; NetId as a packed number; Ref<SceneObject> and Ref<Component
-// type> as the net id of the referenced networked object (0 for none), resolved on arrival.
+// type> as the net id of the referenced networked object (0 for none), resolved on arrival; a
+// std::vector as its packed element count followed by the elements.
 // Specialise NetWire for another type to let it travel.
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "platform/math/Quaternion.h"
 #include "platform/math/Vector2.h"
@@ -35,6 +37,7 @@ enum class WireType : uint8_t {
   Quaternion = 7,
   NetId = 8,
   ObjectRef = 9,
+  List = 10,
 };
 
 // Finds this peer's object for a net id that arrived in a message.
@@ -67,6 +70,11 @@ template <class T>
 struct IsRef : std::false_type {};
 template <class T>
 struct IsRef<Ref<T>> : std::true_type {};
+
+template <class T>
+struct IsList : std::false_type {};
+template <class E>
+struct IsList<std::vector<E>> : std::true_type {};
 }  // namespace detail
 
 template <class T>
@@ -185,6 +193,35 @@ struct NetWire<Ref<C>> {
   static void Resolve(Ref<C>& value, NetId id, const NetResolver& resolver) {
     SceneObject* object = id.IsNone() ? nullptr : resolver.ObjectFor(id);
     value = object ? static_cast<C*>(detail::ComponentOn(object, C::StaticType())) : nullptr;
+  }
+};
+
+// Every element takes at least one byte, so a count beyond the bytes left is refused before anything
+// is reserved; a declared bound (`ReadAtMost`) is checked first.
+template <class E>
+struct NetWire<std::vector<E>> {
+  static constexpr WireType kWire = WireType::List;
+  static void Write(NetWriter& writer, const std::vector<E>& value) {
+    writer.WritePackedUInt32(static_cast<uint32_t>(value.size()));
+    for (const E& element : value) NetWire<E>::Write(writer, element);
+  }
+  static bool Read(NetReader& reader, std::vector<E>& value, const NetResolver* resolver) {
+    return ReadAtMost(reader, value, resolver, std::numeric_limits<uint32_t>::max(), "list too long");
+  }
+  static bool ReadAtMost(NetReader& reader, std::vector<E>& value, const NetResolver* resolver,
+                         uint32_t maxElements, const char* overLimit) {
+    uint32_t count = 0;
+    if (!reader.ReadPackedUInt32(count)) return false;
+    if (count > maxElements) return reader.Fail(overLimit);
+    if (count > reader.Remaining()) return reader.Fail("truncated");
+    value.clear();
+    value.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      E element{};
+      if (!NetWire<E>::Read(reader, element, resolver)) return false;
+      value.push_back(std::move(element));
+    }
+    return true;
   }
 };
 
