@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
+#include "platform/net/ArgLimit.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -44,12 +45,24 @@ void CharacterInventory::Describe(platform::net::NetTypeInfo<CharacterInventory>
   t.Synced("StickerTextData", &C::StickerTextData, /*bit*/ 0, &C::OnInventoryChanged);
   t.Synced("UpdateCount", &C::UpdateCount, 1);
 
-  t.Command("CmdAddItemSync", -1553260676, /*channel*/ 0, &C::CmdAddItemSync);
-  t.Command("CmdRemoveItemSync", 2027250277, 0, &C::CmdRemoveItemSync);
-  t.Command("CmdDropitem", -868225483, 0, &C::CmdDropitem);
-  t.Command("CmdPutCollector", 1437760625, 0, &C::CmdPutCollector);
+  // A peer's counts are at least one unit, tags -1 (none) or more, entry positions within the largest
+  // inventory text, and its equipment text one field per attach point at most.
+  using platform::net::ArgLimit;
+  const ArgLimit id = ArgLimit::Text(kMaxItemIdLength);
+  const ArgLimit units = ArgLimit::Range(1, std::numeric_limits<int32_t>::max());
+  const ArgLimit tag = ArgLimit::Range(-1, std::numeric_limits<int32_t>::max());
+  const auto lastEntry = static_cast<double>(InventoryText::kMaxInventoryEntries - 1);
+  t.Command("CmdAddItemSync", -1553260676, /*channel*/ 0, &C::CmdAddItemSync,
+            {id, units, tag, ArgLimit::Range(-1, kMaxShortcut)});
+  t.Command("CmdRemoveItemSync", 2027250277, 0, &C::CmdRemoveItemSync,
+            {ArgLimit::Range(-1, lastEntry), units});
+  t.Command("CmdDropitem", -868225483, 0, &C::CmdDropitem,
+            {id, tag, units, ArgLimit::Finite(), ArgLimit::Finite()});
+  t.Command("CmdPutCollector", 1437760625, 0, &C::CmdPutCollector,
+            {id, ArgLimit::Range(0, lastEntry), units, tag});
   // Channel 1: the owner republishes its equipment text after every change.
-  t.Command("CmdUpdateOtherInventory", 1630043272, 1, &C::CmdUpdateOtherInventory);
+  t.Command("CmdUpdateOtherInventory", 1630043272, 1, &C::CmdUpdateOtherInventory,
+            {ArgLimit::Record(InventoryText::kMaxEquipmentLength, ',', InventoryText::kMaxEquipmentFields)});
 
   t.Handler("OnViewChanged", &C::OnViewChanged);
   t.Method("AddItemByIndex", &C::ConsoleAddItemByIndex);
@@ -531,8 +544,6 @@ void CharacterInventory::CmdPutCollector(const std::string& itemid, int32_t invi
 
 void CharacterInventory::CmdDropitem(const std::string& itemid, int32_t numtag, int32_t num,
                                      platform::Vector3 position, platform::Quaternion rotation) {
-  // A world item of no units (or of a negative count) is nothing anyone could pick up.
-  if (num < 1) return;
   ItemManager* database = Database();
   const int32_t index = database ? database->GetIndexByID(itemid) : -1;
   GameNetwork* network = Quellan::Of(Object().OwnerWorld()).gameNetwork.Get();

@@ -38,6 +38,10 @@ class CharacterInventory : public platform::net::NetComponent {
   QUELLAN_COMPONENT(CharacterInventory, platform::net::NetComponent)
   static void Describe(platform::net::NetTypeInfo<CharacterInventory>& t);
 
+  // Bounds of what a peer may send: "KV" and an index, and shortcut bar slots.
+  static constexpr uint32_t kMaxItemIdLength = 16;
+  static constexpr int32_t kMaxShortcut = 1023;
+
   platform::Ref<CharacterSystem> character;
   platform::TemplateRef DefaultHand;
   std::vector<platform::Ref<ItemSticker>> itemStickers;
