@@ -124,7 +124,10 @@ ItemManager* CharacterInventory::Database() const {
   return Quellan::Of(Object().OwnerWorld()).itemManager.Get();
 }
 
-void CharacterInventory::RaiseChange() { UpdateCount += 1; }
+void CharacterInventory::RaiseChange() {
+  ++localChanges_;
+  UpdateCount += 1;
+}
 
 int32_t CharacterInventory::FilledEntries() const {
   return static_cast<int32_t>(std::count_if(Items.begin(), Items.end(),
@@ -461,7 +464,6 @@ void CharacterInventory::SetupStarterItem() {
 }
 
 void CharacterInventory::ApplyStarterItem() {
-  starterApplied_ = true;
   RaiseChange();
   IsReady = true;
   SetupStarterItem();

@@ -205,7 +205,9 @@ class CharacterInventory : public platform::net::NetComponent {
   void EquipOn(const ItemCollectorRef& collector, ItemSticker& sticker, const platform::TemplateRef& equip);
   static void Detach(platform::SceneObject& child);
 
-  bool starterApplied_ = false;
+  // Changes made on this machine. The owner publishes on these, not on UpdateCount, which the
+  // host's copy also raises (applying the very text) and sends back: that would echo every text.
+  int32_t localChanges_ = 0;
   float lastRefusal_ = -1e9f;  // real time of the last refused text's log line
 };
 

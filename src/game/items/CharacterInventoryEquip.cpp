@@ -355,9 +355,9 @@ void CharacterInventory::onReceivedStickers(const std::string& text) {
 }
 
 void CharacterInventory::PublishEquipment() {
-  if (Controls() && IsReady && LateUpdateCount != UpdateCount.Get()) {
+  if (Controls() && IsReady && LateUpdateCount != localChanges_) {
     Command(&CharacterInventory::CmdUpdateOtherInventory, GenStickerTextData());
-    LateUpdateCount = UpdateCount.Get();
+    LateUpdateCount = localChanges_;
   }
   // A new copy has the text from its creation, when no change handler runs.
   if (!IsReady && StickerTextData.Get() != GenStickerTextData()) onReceivedStickers(StickerTextData.Get());
