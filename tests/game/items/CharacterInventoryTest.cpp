@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/characters/CharacterSystem.h"
 #include "game/characters/HitMark.h"
 #include "game/combat/FPSItemEquipment.h"
 #include "game/core/Quellan.h"
@@ -13,7 +14,9 @@
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
 #include "game/items/ItemSticker.h"
+#include "game/items/ItemWeaponEquipment.h"
 #include "game/net/GamePeers.h"
+#include "platform/content/ContentLibrary.h"
 #include "platform/scene/SceneObject.h"
 #include "support/TestWorld.h"
 
@@ -256,6 +259,41 @@ TEST_F(Inventory, AnArmourVestProtectsTheBodyThroughItsAttachPoint) {
   EXPECT_FLOAT_EQ(body->ArmorFactor(), 0.7f);
   farmer.RemoveEquipItemByCollector(vest);
   EXPECT_FLOAT_EQ(body->ArmorFactor(), 1);
+}
+
+TEST_F(Inventory, UniqueItemsStayWithinTheirAttachPoints) {
+  CharacterInventory& farmer = Farmer();
+  farmer.RemoveAllItem();
+  ItemCollectorRef worn = farmer.AddItemByIndex(kPistol, 1, 12);
+  ASSERT_NE(farmer.AddItemByItemDataNoLimit(Item(kPistol), 1, 5, -1), nullptr);  // not equipped
+  // First the one that is not on the body, then, with one hip point, the equipped one.
+  EXPECT_TRUE(farmer.DropItemBySameEquipType(Item(kPistol)));
+  EXPECT_TRUE(world_.Logs().Contains("Drop from inventoryPistol"));
+  EXPECT_EQ(farmer.Items.size(), 1u);
+  EXPECT_EQ(farmer.Items[0], worn);
+  EXPECT_TRUE(farmer.DropItemBySameEquipType(Item(kPistol)));
+  EXPECT_TRUE(world_.Logs().Contains("Drop from slotPistol"));
+  EXPECT_TRUE(farmer.Items.empty());
+  EXPECT_TRUE(Point(farmer, 2).IsEmpty());
+  EXPECT_FALSE(farmer.DropItemBySameEquipType(Item(kPistol)));
+  EXPECT_FALSE(farmer.DropItemBySameEquipType(Item(kAmmo))) << "no attachment, no slot kind";
+}
+
+TEST_F(Inventory, TheCharacterPlaysTheHitSoundsOfTheAttachmentThatStartedLast) {
+  auto soundsOf = [&](const char* equip, const char* sound) {
+    world_.Content().Find(equip)->Get<quellan::ItemWeaponEquipment>()->DamageSound = {
+        platform::SoundAsset{sound}};
+  };
+  soundsOf("items/rifle_equip", "sfx/rifle_hit");
+  soundsOf("items/pistol_equip", "sfx/pistol_hit");
+  CharacterInventory& farmer = Farmer();
+  farmer.AddItemByIndex(kRifle, 1, 30);
+  world_.Frames(1);
+  ASSERT_EQ(farmer.character->DamageSound.size(), 1u);
+  EXPECT_EQ(farmer.character->DamageSound[0].path, "sfx/rifle_hit");
+  farmer.AddItemByIndex(kPistol, 1, 12);
+  world_.Frames(1);
+  EXPECT_EQ(farmer.character->DamageSound[0].path, "sfx/pistol_hit");
 }
 
 }  // namespace
