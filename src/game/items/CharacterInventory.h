@@ -201,6 +201,7 @@ class CharacterInventory : public platform::net::NetComponent {
   void AttachFPSItemViewAndCollector(const platform::TemplateRef& view, const ItemCollectorRef& collector);
   void AttachFPSItemView(const platform::TemplateRef& view);
   void RemoveEquippedItem();
+  void ShowView(platform::SceneObject& view);
   platform::SceneObject* CreateUnder(ItemSticker& sticker, const platform::TemplateRef& source);
   void EquipOn(const ItemCollectorRef& collector, ItemSticker& sticker, const platform::TemplateRef& equip);
   static void Detach(platform::SceneObject& child);

@@ -80,7 +80,7 @@ void CharacterInventory::AttachFPSItemViewAndCollector(const platform::TemplateR
   RemoveEquippedItem();
   platform::SceneObject* copy = CreateUnder(*holder, view);
   if (!copy) return;
-  FPSEquipment = copy->Get<FPSItemEquipment>();
+  ShowView(*copy);
   collectorAttachedTemp = collector;
   holder->Object().Send("OnAttached", copy);
   holder->itemCollector = collector;
@@ -94,8 +94,15 @@ void CharacterInventory::AttachFPSItemView(const platform::TemplateRef& view) {
   RemoveEquippedItem();
   platform::SceneObject* copy = CreateUnder(*holder, view);
   if (!copy) return;
-  FPSEquipment = copy->Get<FPSItemEquipment>();
+  ShowView(*copy);
   holder->Object().Send("OnAttached", copy);
+}
+
+void CharacterInventory::ShowView(platform::SceneObject& view) {
+  FPSEquipment = view.Get<FPSItemEquipment>();
+  // Only the player who controls the character looks through its eyes; other peers' copies would
+  // show the hands floating in front of its face.
+  if (FPSItemEquipment* part = FPSEquipment.Get(); part && !Controls()) part->Hide(false);
 }
 
 void CharacterInventory::FreeHandsChecker() {

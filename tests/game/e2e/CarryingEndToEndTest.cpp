@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,11 +28,16 @@ struct Peer {
     process = std::make_unique<GameProcess>(kGame, std::move(arguments));
   }
 
-  // The output of one console command, up to the line matching `answer`.
-  std::string Ask(const std::string& command, const std::string& answer) {
-    const size_t from = process->Output().size();
+  // The line of the next `marker` in the output, read as the answer of `command` (plain texts, no
+  // patterns: the console's answers carry fixed words).
+  std::string Ask(const std::string& command, const std::string& marker) {
+    const size_t seen = process->Count(marker);
     process->Send(command);
-    return process->WaitFor(std::regex("(" + answer + ")"), 10, from).value_or("");
+    if (!process->WaitForCount(marker, seen + 1, 10)) return "";
+    const std::string& output = process->Output();
+    const size_t at = output.rfind(marker);
+    const size_t start = output.rfind('\n', at) == std::string::npos ? 0 : output.rfind('\n', at) + 1;
+    return output.substr(start, output.find('\n', at) - start);
   }
   // Asks a moment apart until the answer contains `expected`.
   bool AskUntil(const std::string& command, const std::string& answer, const std::string& expected) {
@@ -53,45 +57,46 @@ struct Peer {
 // many rifle attachments there are (the owner keeps the hidden holstered one).
 void ExpectShows(Peer& peer, const std::string& character, const std::string& equipment, int rifles) {
   EXPECT_TRUE(peer.AskUntil("get " + character + " CharacterInventory.StickerTextData",
-                            "StickerTextData = [^\n]*", "= " + equipment))
+                            "StickerTextData = ", "= " + equipment))
       << peer.process->Output();
-  EXPECT_TRUE(peer.AskUntil("call " + character + " CharacterInventory.GenStickerTextData", "-> [^\n]*",
-                            "-> " + equipment))
+  EXPECT_TRUE(peer.AskUntil("call " + character + " CharacterInventory.GenStickerTextData",
+                            "GenStickerTextData -> ", "-> " + equipment))
       << peer.process->Output();
-  EXPECT_TRUE(peer.AskUntil("list RifleEquip", R"(\d+ object\(s\))", std::to_string(rifles) + " object(s)"))
+  EXPECT_TRUE(peer.AskUntil("list RifleEquip", " object(s)", std::to_string(rifles) + " object(s)"))
       << peer.process->Output();
 }
 
 TEST(CarryingEndToEnd, ARifleInHandShowsOnTheHostAndOnClientsThatJoinLater) {
   ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
   Peer host({"--host-lan", "--port", "0"});
-  const auto port = host.process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
-  ASSERT_TRUE(port) << host.process->Output();
-  Peer first({"--join", "127.0.0.1:" + *port});
+  ASSERT_TRUE(host.process->WaitForCount("Hosting on port ", 1, 30)) << host.process->Output();
+  const std::string& hosting = host.process->Output();
+  const size_t digits = hosting.find("Hosting on port ") + std::string("Hosting on port ").size();
+  const std::string port = hosting.substr(digits, hosting.find_first_not_of("0123456789", digits) - digits);
+  Peer first({"--join", "127.0.0.1:" + port});
   ASSERT_TRUE(host.process->WaitForCount("Spawn player ", 2, 60)) << host.process->Output();
-  ASSERT_TRUE(first.AskUntil("list Farmer", R"(\d+ object\(s\))", "2 object(s)")) << first.process->Output();
+  ASSERT_TRUE(first.AskUntil("list Farmer", " object(s)", "2 object(s)")) << first.process->Output();
 
   const std::string id = [&] {
-    const std::string answer = first.Ask("get Game GameManager.PlayerNetID", "PlayerNetID = -?\\d+");
+    const std::string answer = first.Ask("get Game GameManager.PlayerNetID", "PlayerNetID = ");
     return answer.substr(answer.find("= ") + 2);
   }();
   const std::string character = "\"Farmer[DamageManager.NetID=" + id + "]\"";
   // The starter kit's axe is in the hand first.
-  ASSERT_TRUE(first.AskUntil("call " + character + " CharacterInventory.GenStickerTextData", "-> [^\n]*",
-                             "-> 4,-1,-1,-1,"))
+  ASSERT_TRUE(first.AskUntil("call " + character + " CharacterInventory.GenStickerTextData",
+                             "GenStickerTextData -> ", "-> 4,-1,-1,-1,"))
       << first.process->Output();
 
-  EXPECT_NE(
-      first.Ask("call " + character + " CharacterInventory.AddItemByIndex 1 1 30", "AddItemByIndex[^\n]*"),
-      "AddItemByIndex -> False")
-      << first.process->Output();
-  first.Ask("call " + character + " CharacterInventory.EquipItemByItemIndex 1", "EquipItemByItemIndex[^\n]*");
+  const std::string added =
+      first.Ask("call " + character + " CharacterInventory.AddItemByIndex 1 1 30", "AddItemByIndex -> ");
+  EXPECT_NE(added.find("-> True"), std::string::npos) << first.process->Output();
+  first.Ask("call " + character + " CharacterInventory.EquipItemByItemIndex 1", "EquipItemByItemIndex");
   // The rifle in the hand, its holster on the back hidden, the axe back on the belt.
   const std::string equipment = "1,-1,-1,4,-1,-1,-1,-1,-1,-1,";
   ExpectShows(first, character, equipment, 2);
   ExpectShows(host, character, equipment, 1);
 
-  Peer second({"--join", "127.0.0.1:" + *port});
+  Peer second({"--join", "127.0.0.1:" + port});
   ASSERT_TRUE(host.process->WaitForCount("Spawn player ", 3, 60)) << host.process->Output();
   ExpectShows(second, character, equipment, 1);
 

@@ -12,6 +12,7 @@
 #include "game/net/GamePeers.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/scene/SceneObject.h"
 
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using game_testing::GamePeers;
 using quellan::CharacterInventory;
 
-constexpr size_t kHand = 0;
+constexpr size_t kHand = 0, kView = 9;
 
 class InventoryNet : public ::testing::Test {
  protected:
@@ -73,6 +74,13 @@ TEST_F(InventoryNet, WhatAPlayerHoldsShowsOnEveryPeerAndOnALateJoiner) {
       << "the holstered rifle is hidden, the axe back on the belt";
   ASSERT_TRUE(peers_.StepUntil([&] { return ShowsWhatTheOwnerShows(peers_.Host()); }));
   EXPECT_EQ(InHand(*Copy(peers_.Host())), "RifleEquip");
+  // Only the owner looks through the character's eyes: other copies keep their view hidden.
+  ASSERT_TRUE(peers_.StepUntil([&] { return !Copy(peers_.Host())->itemStickers[kView]->IsEmpty(); }));
+  for (auto* renderer :
+       Copy(peers_.Host())->itemStickers[kView]->Object().GetAllInChildren<platform::MeshRenderer>(true))
+    EXPECT_FALSE(renderer->Enabled()) << renderer->Object().Name();
+  for (auto* renderer : Mine()->itemStickers[kView]->Object().GetAllInChildren<platform::MeshRenderer>(true))
+    EXPECT_TRUE(renderer->Enabled()) << renderer->Object().Name();
 
   peers_.JoinOverLink(1);
   ASSERT_TRUE(peers_.StepUntil([&] { return ShowsWhatTheOwnerShows(peers_.Client(1)); }));
