@@ -2,6 +2,7 @@
 // ItemCollector: one entry of an inventory list. `Item` is always the catalogue record, never a world
 // item, so entries compare by kind and survive the world item's destruction.
 #include <cstdint>
+#include <memory>
 
 #include "platform/scene/Ref.h"
 
@@ -31,5 +32,9 @@ struct ItemCollector {
   // Empties the entry's identity; Num, Index and Active stay as they were.
   void Clear();
 };
+
+// Entries are shared: the list owns them, and the held view, the attach points and the previous
+// held item keep pointing at an entry after it leaves the list.
+using ItemCollectorRef = std::shared_ptr<ItemCollector>;
 
 }  // namespace quellan

@@ -49,10 +49,14 @@ void ItemData::Describe(platform::net::NetTypeInfo<ItemData>& t) {
 }
 
 void ItemData::OnFirstRun() {
-  if (RandomEnabled) Quantity = Object().OwnerWorld().RandomSource().Range(RandomMin, RandomMax);
+  // A dropped item stands for the units dropped; clients keep the host's draw, which reaches them.
+  const bool onNetwork = Identity() && !GetNetId().IsNone();
+  if (RandomEnabled && !setUpForDrop_ && (!onNetwork || IsHost()))
+    Quantity = Object().OwnerWorld().RandomSource().Range(RandomMin, RandomMax);
 }
 
 void ItemData::SetupDrop(int32_t numtag, int32_t num) {
+  setUpForDrop_ = true;
   NumTag = numtag;
   Quantity = num;
 }

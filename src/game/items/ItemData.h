@@ -40,7 +40,8 @@ class ItemData : public platform::net::NetComponent {
   int32_t ItemIndex = 0;
   bool SavePreviousUse = true;
 
-  // With RandomEnabled, a world item draws its Quantity in [RandomMin, RandomMax) on every peer.
+  // With RandomEnabled, a world item draws its Quantity in [RandomMin, RandomMax) on the host (or off
+  // the network), unless SetupDrop gave it its units.
   void OnFirstRun() override;
 
   // Host, on a fresh copy before it is spawned.
@@ -53,6 +54,9 @@ class ItemData : public platform::net::NetComponent {
   // The "GetInfo" look-at handler: shows the pickup prompt through the HUD's info display.
   virtual void GetInfo();
   std::string InfoText() const;
+
+ private:
+  bool setUpForDrop_ = false;
 };
 
 }  // namespace quellan

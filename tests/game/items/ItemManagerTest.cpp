@@ -73,8 +73,9 @@ using items_testing::ItemsTestView;
 using quellan::ItemData;
 using quellan::ItemManager;
 
-const char* const kCatalogue[] = {"Pistol", "Rifle", "Shotgun",     "Ammo", "Axe",         "Grenade",
-                                  "Food",   "Water", "Medical Kit", "Wood", "Storage Box", "Campfire"};
+const char* const kCatalogue[] = {"Pistol",      "Rifle",    "Shotgun",    "Ammo",        "Axe",
+                                  "Grenade",     "Food",     "Water",      "Medical Kit", "Wood",
+                                  "Storage Box", "Campfire", "Armor Vest", "Backpack"};
 
 ItemManager& PlaceManager(platform::World& world, const char* templateName = "managers/item_manager") {
   platform::SceneObject* object =
@@ -158,7 +159,7 @@ TEST(ItemManager, LookupsMatchWholeCaseSensitiveTextsAndFailQuietly) {
   };
   const Case cases[] = {
       {"KV0", 0, -1},   {"KV10", 10, -1},        {"kv10", -1, -1},       {"KV", -1, -1},  {"KV010", -1, -1},
-      {" KV1", -1, -1}, {"KV12", -1, -1},        {"", -1, -1},           {"Ammo", -1, 3}, {"ammo", -1, -1},
+      {" KV1", -1, -1}, {"KV14", -1, -1},        {"", -1, -1},           {"Ammo", -1, 3}, {"ammo", -1, -1},
       {"Amm", -1, -1},  {"Storage Box", -1, 10}, {"StorageBox", -1, -1},
   };
   for (const Case& c : cases) {

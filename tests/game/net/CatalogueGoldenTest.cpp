@@ -22,8 +22,10 @@
 #include "game/characters/DamageManager.h"
 #include "game/characters/HumanCharacter.h"
 #include "game/characters/PlayerCharacter.h"
+#include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/CharacterItemDroper.h"
+#include "game/items/ItemManager.h"
 #include "game/net/PlayerConnector.h"
 #include "game/vehicles/CharacterDriver.h"
 #include "game/world/ObjectPlacing.h"
@@ -354,7 +356,9 @@ TestSessionOptions CatalogueOptions(const TempDirectory& content) {
   content.Write("templates/catalogue/player.json", R"({"name": "Player", "components": [
     {"type": "NetIdentity"}, {"type": "PlayerCharacter"}, {"type": "CharacterLiving"},
     {"type": "CharacterAnimation"}, {"type": "CharacterInventory"}, {"type": "CharacterItemDroper"},
-    {"type": "CharacterDriver"}]})");
+    {"type": "CharacterDriver"}],
+    "children": [{"name": "Hand", "components": [{"type": "ItemSticker", "equipType": 1}]},
+                 {"name": "Back", "components": [{"type": "ItemSticker", "equipType": 7}]}]})");
   content.Write("templates/catalogue/zombie.json",
                 R"({"name": "Zombie", "components": [{"type": "NetIdentity"}, {"type": "HumanCharacter"}]})");
   content.Write("templates/catalogue/connector.json", R"({"name": "Connector", "components": [
@@ -597,6 +601,49 @@ TEST_F(Catalogue, UpdateBlocksCarryOneMaskPerClassLevel) {
   EXPECT_EQ(copy->LastHitByID.Get(), -1);
   EXPECT_EQ(TestSession::Find<quellan::HumanCharacter>(Remote(), IdOf(zombie))->positionSync.Get(),
             Vector3(1, 2, 3));
+}
+
+// The owner's equipment text leaves once per change on channel 1, also when it reads the same; the
+// host keeps a text only when it differs, and sends it on in its own update block.
+TEST_F(Catalogue, TheOwnerPublishesItsEquipmentTextOncePerChange) {
+  ASSERT_TRUE(session_.EveryoneHasAPlayer());
+  for (World* peer : {&Host(), &Remote()}) {  // an empty item database, so texts are applied
+    WorldScope scope(*peer);
+    SceneObject& items = peer->CreateObject("Items");
+    quellan::Quellan::Of(*peer).itemManager = &items.Add<quellan::ItemManager>();
+  }
+  auto& inventory = *RemotePlayer().Get<quellan::CharacterInventory>();
+  auto& onHost = *OnHost(RemotePlayer()).Get<quellan::CharacterInventory>();
+  TapTransport& client = session_.Tap(Remote());
+  TapTransport& host = session_.Tap(Host());
+  auto after = [&](const std::function<void()>& change) {
+    session_.Step(3);
+    client.ClearSent();
+    host.ClearSent();
+    {
+      WorldScope scope(Remote());
+      change();
+    }
+    session_.Step(10);  // time for the host's answer to come back
+    return FramesOfType(client, kCommandKind);
+  };
+  Bytes expected;
+  expected.U16(0).U16(kCommandKind).Packed(1630043272).Packed(IdOf(RemotePlayer()).value).Text("-1,-1,");
+  std::vector<uint8_t> frame = expected.Data();
+  frame[0] = static_cast<uint8_t>(frame.size() - 4);
+
+  auto sent = after([&] { inventory.UpdateInventoryToAll(); });
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, frame);
+  EXPECT_EQ(sent[0].channel, TransportChannel::UnreliableSequenced);
+  EXPECT_EQ(onHost.StickerTextData.Get(), "-1,-1,");
+  EXPECT_FALSE(FramesOfType(host, kUpdateKind).empty()) << "the new text goes on to the clients";
+
+  sent = after([&] { inventory.RemoveAllItem(); });  // a change that shows nothing new
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, frame);
+  EXPECT_TRUE(FramesOfType(host, kUpdateKind).empty()) << "an unchanged text is not kept again";
+  EXPECT_TRUE(after([] {}).empty()) << "no change, no text";
 }
 
 TEST_F(Catalogue, TheScriptCheckListsTheCommandCarryingComponentsOnChannelZero) {
