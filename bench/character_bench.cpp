@@ -60,8 +60,7 @@ struct Peers {
     platform::WorldScope scope(*host);
     for (int i = 0; i < characters; ++i) {
       platform::SceneObject* walker = Controller(*host).SpawnTemplate(
-          templateName,
-          platform::Vector3(static_cast<float>(i % 20) * 2, 0, static_cast<float>(i / 20) * 2),
+          templateName, platform::Vector3(static_cast<float>(i % 20) * 2, 0, static_cast<float>(i / 20) * 2),
           platform::Quaternion::Identity());
       if (walker) walkers.push_back(walker);
     }

@@ -57,8 +57,8 @@ void InstantiateAndDestroyTemplate(benchmark::State& state) {
     world.Destroy(copy);
     world.Step(0.0f);
   }
-  state.counters["objects/s"] = benchmark::Counter(50.0 * static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["objects/s"] =
+      benchmark::Counter(50.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(InstantiateAndDestroyTemplate);
 
@@ -69,8 +69,9 @@ void FrameDispatch(benchmark::State& state) {
   for (int i = 0; i < count; ++i) world.CreateObject("Ticker").Add<BenchTicker>();
   world.Step(0.0f);  // first runs
   for (auto _ : state) world.Step(0.0f);
-  state.counters["ns/component"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * count, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns/component"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * count,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(FrameDispatch)->Arg(10000);
 

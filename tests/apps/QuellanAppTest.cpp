@@ -9,14 +9,14 @@
 namespace {
 
 testing_support::CommandResult RunQuellan(const std::string& arguments, const std::string& environment = "") {
-  return testing_support::RunCommand((environment.empty() ? "" : "env " + environment + " ") + testing_support::BuiltBinary("apps/quellan/quellan") + " " +
-                                     arguments);
+  return testing_support::RunCommand((environment.empty() ? "" : "env " + environment + " ") +
+                                     testing_support::BuiltBinary("apps/quellan/quellan") + " " + arguments);
 }
 
 TEST(QuellanApp, RunsALevelHeadlessForAFixedNumberOfFrames) {
   testing_support::TempDirectory profile;
   auto result = RunQuellan("--headless --level blightmoor --frames 100 --profile " + profile.Path().string() +
-                    " --exec \"echo ready; list\"");
+                           " --exec \"echo ready; list\"");
   EXPECT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("ready"), std::string::npos) << result.output;
 }

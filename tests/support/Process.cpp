@@ -1,8 +1,9 @@
 #include "support/Process.h"
 
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
-#include <sys/wait.h>
 
 namespace testing_support {
 
@@ -18,6 +19,8 @@ CommandResult RunCommand(const std::string& commandLine, int timeoutSeconds) {
   return result;
 }
 
-std::string BuiltBinary(const std::string& relativePath) { return std::string(QUELLAN_BINARY_DIR) + "/" + relativePath; }
+std::string BuiltBinary(const std::string& relativePath) {
+  return std::string(QUELLAN_BINARY_DIR) + "/" + relativePath;
+}
 
 }  // namespace testing_support

@@ -5,7 +5,7 @@
 namespace testing_support {
 
 struct CommandResult {
-  int exitCode = -1;  // -1 when killed or not started
+  int exitCode = -1;   // -1 when killed or not started
   std::string output;  // standard output and error together
 };
 

@@ -92,7 +92,7 @@ class TestSession {
 
   static platform::net::SessionController& Controller(platform::World& peer);
   static platform::net::NetworkSession& Session(platform::World& peer);
-  TapTransport& Tap(platform::World& peer);  // the peer's transport (host: its listener)
+  TapTransport& Tap(platform::World& peer);      // the peer's transport (host: its listener)
   TapTransport* FindTap(platform::World& peer);  // null once the peer's session has let it go
 
   bool StartHost();

@@ -1,18 +1,19 @@
 #include "support/TestWorld.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <fstream>
 #include <random>
-#include <unistd.h>
 
 namespace testing_support {
 namespace fs = std::filesystem;
 
 TempDirectory::TempDirectory() {
   static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() /
-          ("quellan-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(std::random_device{}()));
+  path_ =
+      fs::temp_directory_path() / ("quellan-test-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
   fs::create_directories(path_);
 }
 

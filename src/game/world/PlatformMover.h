@@ -14,8 +14,8 @@ class PlatformMover : public platform::net::NetComponent {
   QUELLAN_COMPONENT(PlatformMover, platform::net::NetComponent)
   static void Describe(platform::net::NetTypeInfo<PlatformMover>& t);
 
-  platform::Vector3 Offset{0, 3, 0};  // from the start, in the parent's space
-  float Period = 8;                   // seconds per round trip
+  platform::Vector3 Offset{0, 3, 0};       // from the start, in the parent's space
+  float Period = 8;                        // seconds per round trip
   platform::net::Synced<float> Phase = 0;  // 0..1 of the round trip, as the host has it
 
   void OnCreate() override;

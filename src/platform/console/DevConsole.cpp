@@ -169,7 +169,8 @@ SceneObject* FindObject(World& world, const std::string& selector, std::string& 
   for (SceneObject* object : world.Objects()) {
     if (object->Name() != name) continue;
     const Component* component = object->Get(*type);
-    if (component && ValueOps::ToText(*field->type, field->Address(static_cast<const void*>(component))) == wanted)
+    if (component &&
+        ValueOps::ToText(*field->type, field->Address(static_cast<const void*>(component))) == wanted)
       return object;
   }
   error = "No object matches '" + selector + "'";
@@ -189,7 +190,8 @@ Target Resolve(World& world, const std::string& selector, const std::string& typ
 }
 
 // The transform is no described component; the console reads and places it in world space.
-std::vector<std::string> TransformMember(SceneObject& object, const std::string& member, const std::string* text) {
+std::vector<std::string> TransformMember(SceneObject& object, const std::string& member,
+                                         const std::string* text) {
   if (member != "position" && member != "euler")
     return {Cat(kTransform, " has no field '", member, "' (position, euler)")};
   platform::Transform& transform = object.Transform();
@@ -214,9 +216,11 @@ std::vector<std::string> DevConsole::Run(const std::vector<std::string>& words) 
   auto usage = [](std::string_view text) { return std::vector<std::string>{Cat("usage: ", text)}; };
 
   if (verb == "help") {
-    return {"commands: list [filter] | get <object> <Type>[.<field>] | set <object> <Type>.<field> <value> | "
-            "call <object> <Type>.<method> [args] | wait <seconds> | waitframes <n> | load <level> | echo <text> | "
-            "quit"};
+    return {
+        "commands: list [filter] | get <object> <Type>[.<field>] | set <object> <Type>.<field> <value> | "
+        "call <object> <Type>.<method> [args] | wait <seconds> | waitframes <n> | load <level> | echo <text> "
+        "| "
+        "quit"};
   }
   if (verb == "echo") {
     std::string text;
@@ -258,7 +262,7 @@ std::vector<std::string> DevConsole::Run(const std::vector<std::string>& words) 
   }
   if (verb == "get" || verb == "set" || verb == "call") {
     if (words.size() < 3 || (verb == "set" && words.size() != 4))
-      return usage(verb == "get"    ? "get <object> <Type>[.<field>]"
+      return usage(verb == "get"   ? "get <object> <Type>[.<field>]"
                    : verb == "set" ? "set <object> <Type>.<field> <value>"
                                    : "call <object> <Type>.<method> [arguments...]");
     Target target = Resolve(world_, words[1], words[2]);
@@ -280,8 +284,9 @@ std::vector<std::string> DevConsole::Run(const std::vector<std::string>& words) 
     if (verb == "get" && target.member.empty()) {
       std::vector<std::string> lines;
       for (const FieldInfo& field : type.Fields())
-        lines.push_back(Cat(type.Name(), ".", field.name, " = ",
-                            ValueOps::ToText(*field.type, field.Address(static_cast<const void*>(target.component)))));
+        lines.push_back(
+            Cat(type.Name(), ".", field.name, " = ",
+                ValueOps::ToText(*field.type, field.Address(static_cast<const void*>(target.component)))));
       if (lines.empty()) lines.push_back(type.Name() + " has no described fields");
       return lines;
     }
@@ -290,7 +295,8 @@ std::vector<std::string> DevConsole::Run(const std::vector<std::string>& words) 
     void* value = field->Address(static_cast<void*>(target.component));
     if (verb == "set") {
       std::string error;
-      if (!ValueOps::FromText(*field->type, value, words[3], error)) return {Cat(type.Name(), ".", field->name, ": ", error)};
+      if (!ValueOps::FromText(*field->type, value, words[3], error))
+        return {Cat(type.Name(), ".", field->name, ": ", error)};
     }
     return {Cat(type.Name(), ".", field->name, " = ", ValueOps::ToText(*field->type, value))};
   }

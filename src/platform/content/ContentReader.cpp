@@ -117,12 +117,13 @@ SceneObject* ContentReader::Build(const json& description, Transform* parent, co
     if (output_ == Output::Prototypes)
       AddError(path + "/template", "only a level places templates");
     else if (!source)
-      AddError(path + "/template", it->is_string() ? "unknown template '" + it->get<std::string>() + "'" : "must be a text");
+      AddError(path + "/template",
+               it->is_string() ? "unknown template '" + it->get<std::string>() + "'" : "must be a text");
     else if (output_ == Output::Scene)
       instance = &world_.CloneUnstarted(*source, parent);
     if (instance && description.contains("name")) instance->SetName(name);
   }
-  SceneObject& object = instance                      ? *instance
+  SceneObject& object = instance                   ? *instance
                         : output_ == Output::Scene ? world_.CreateObject(name)
                                                    : world_.CreatePrototype(name);
   if (parent && !instance) object.Transform().SetParent(parent, false);
@@ -248,7 +249,8 @@ void ContentReader::ReadValue(const ValueType& type, void* value, const json& j,
       return;
     case ValueKind::Int:
       if (j.is_number_integer()) {
-        const int64_t n = j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : j.get<int64_t>();
+        const int64_t n =
+            j.is_number_unsigned() && j.get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : j.get<int64_t>();
         if (n < type.minInt || n > type.maxInt)
           AddError(path, Cat("integer ", n, " out of range [", type.minInt, ", ", type.maxInt, "]"));
         else
@@ -309,7 +311,8 @@ void ContentReader::ReadValue(const ValueType& type, void* value, const json& j,
         if (k.is_array() && (k.size() == 2 || k.size() == 4) && ReadFloats(k, k.size(), f))
           keys.push_back({f[0], f[1], k.size() == 4 ? f[2] : 0.0f, k.size() == 4 ? f[3] : 0.0f});
         else
-          AddError(path + "/" + std::to_string(i), "a key is [time, value] or [time, value, inTangent, outTangent]");
+          AddError(path + "/" + std::to_string(i),
+                   "a key is [time, value] or [time, value, inTangent, outTangent]");
       }
       *static_cast<KeyedCurve*>(value) = KeyedCurve(std::move(keys));
       return;
@@ -359,14 +362,16 @@ void ContentReader::ReadValue(const ValueType& type, void* value, const json& j,
     case ValueKind::List: {
       if (!j.is_array()) return wrong("an array");
       type.resize(value, j.size());
-      for (size_t i = 0; i < j.size(); ++i) ReadValue(*type.element, type.at(value, i), j[i], path + "/" + std::to_string(i));
+      for (size_t i = 0; i < j.size(); ++i)
+        ReadValue(*type.element, type.at(value, i), j[i], path + "/" + std::to_string(i));
       return;
     }
     case ValueKind::Record: {
       if (!j.is_object()) return wrong("an object");
       const auto& fields = type.recordFields();
       for (auto it = j.begin(); it != j.end(); ++it) {
-        auto field = std::find_if(fields.begin(), fields.end(), [&](const FieldInfo& fi) { return fi.name == it.key(); });
+        auto field = std::find_if(fields.begin(), fields.end(),
+                                  [&](const FieldInfo& fi) { return fi.name == it.key(); });
         if (field == fields.end()) {
           AddError(path + "/" + it.key(), "unknown field");
           continue;
@@ -389,8 +394,9 @@ void ContentReader::ResolveReferences(const std::vector<SceneObject*>& roots, bo
       const std::string first = ref.objectPath.substr(0, slash);
       for (SceneObject* root : roots)
         if (root->Name() == first) {
-          Transform* found =
-              slash == std::string::npos ? &root->Transform() : root->Transform().Find(ref.objectPath.substr(slash + 1));
+          Transform* found = slash == std::string::npos
+                                 ? &root->Transform()
+                                 : root->Transform().Find(ref.objectPath.substr(slash + 1));
           if (found) {
             target = &found->Object();
             break;

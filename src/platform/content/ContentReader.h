@@ -22,9 +22,9 @@ struct ValueType;
 class ContentReader {
  public:
   enum class Output {
-    Prototypes,   // a template's tree, outside the scene
-    Scene,        // a level's objects
-    LevelCheck,   // a level's objects as prototypes, only to find its problems
+    Prototypes,  // a template's tree, outside the scene
+    Scene,       // a level's objects
+    LevelCheck,  // a level's objects as prototypes, only to find its problems
   };
   ContentReader(World& world, std::string file, Output output);
   ~ContentReader();

@@ -6,7 +6,8 @@
 namespace platform {
 
 SceneObject* TemplateRef::Prototype() const {
-  if (SceneObject* cached = cached_.Get(); cached && &cached->OwnerWorld() == World::CurrentOrNull()) return cached;
+  if (SceneObject* cached = cached_.Get(); cached && &cached->OwnerWorld() == World::CurrentOrNull())
+    return cached;
   World* world = World::CurrentOrNull();
   if (!world || name_.empty()) return nullptr;
   SceneObject* prototype = world->Content().Find(name_);

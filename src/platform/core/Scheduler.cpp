@@ -13,11 +13,13 @@ Scheduler::~Scheduler() {
     for (auto& entry : *list) entry.handle.destroy();
 }
 
-bool Scheduler::StartTimer(Component& owner, std::string_view name, float firstDelay, float period, bool once) {
+bool Scheduler::StartTimer(Component& owner, std::string_view name, float firstDelay, float period,
+                           bool once) {
   const HandlerInfo* handler = owner.Type().FindTimer(name);
   if (!handler) return false;
   StopTimer(owner, name);
-  timers_.push_back({&owner, owner.LivenessAnchor(), handler, clock_.now + std::max(firstDelay, 0.0f), period, once});
+  timers_.push_back(
+      {&owner, owner.LivenessAnchor(), handler, clock_.now + std::max(firstDelay, 0.0f), period, once});
   return true;
 }
 
@@ -81,7 +83,8 @@ void Scheduler::File(RoutineEntry entry) {
   }
 }
 
-void Scheduler::ResumeList(std::vector<RoutineEntry>& list, bool (*due)(const RoutineEntry&, const ClockState&)) {
+void Scheduler::ResumeList(std::vector<RoutineEntry>& list,
+                           bool (*due)(const RoutineEntry&, const ClockState&)) {
   std::vector<RoutineEntry> ready;
   std::erase_if(list, [&](RoutineEntry& entry) {
     if (!entry.anchor->alive) {
@@ -106,7 +109,8 @@ void Scheduler::RunTimersAndRoutines() {
   const size_t count = timers_.size();
   for (size_t i = 0; i < count; ++i) {
     int guard = 0;  // catch up on missed periods, but never spin on a zero period
-    while (!timers_[i].stopped && timers_[i].anchor->alive && clock_.now >= timers_[i].next && guard++ < 1000) {
+    while (!timers_[i].stopped && timers_[i].anchor->alive && clock_.now >= timers_[i].next &&
+           guard++ < 1000) {
       Timer& timer = timers_[i];
       if (timer.once)
         timer.stopped = true;

@@ -33,7 +33,9 @@ class Scheduler {
   void RunTimersAndRoutines();  // frame phase 5: timers due and routines waiting for time or a frame
   void RunPhysicsStepRoutines();
   void RunEndOfFrameRoutines();
-  size_t RoutineCount() const { return routines_.size() + physicsWaiters_.size() + endOfFrameWaiters_.size(); }
+  size_t RoutineCount() const {
+    return routines_.size() + physicsWaiters_.size() + endOfFrameWaiters_.size();
+  }
 
  private:
   struct Timer {

@@ -20,7 +20,8 @@ std::optional<int64_t> ParseInt(std::string_view text) {
   constexpr uint64_t kMaxPositive = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (negative) {
     if (magnitude > kMaxPositive + 1) return std::nullopt;
-    return magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(magnitude);
+    return magnitude == kMaxPositive + 1 ? std::numeric_limits<int64_t>::min()
+                                         : -static_cast<int64_t>(magnitude);
   }
   if (magnitude > kMaxPositive) return std::nullopt;
   return static_cast<int64_t>(magnitude);

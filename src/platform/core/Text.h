@@ -30,12 +30,10 @@ inline void AppendText(std::string& out, bool value) { out.append(FormatBool(val
 inline void AppendText(std::string& out, float value) { out.append(FormatFloat(value)); }
 inline void AppendText(std::string& out, double value) { out.append(FormatDouble(value)); }
 template <class T>
-  requires std::is_integral_v<T>
-void AppendText(std::string& out, T value) {
-  out.append(std::to_string(value));
-}
+requires std::is_integral_v<T>
+void AppendText(std::string& out, T value) { out.append(std::to_string(value)); }
 template <class T>
-  requires std::is_enum_v<T>
+requires std::is_enum_v<T>
 void AppendText(std::string& out, T value) {
   out.append(std::to_string(static_cast<std::underlying_type_t<T>>(value)));
 }

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "platform/content/ContentLibrary.h"
-#include "platform/core/Text.h"
 #include "platform/content/LevelLoader.h"
+#include "platform/core/Text.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scene/ValueOps.h"
 
@@ -14,9 +14,7 @@ namespace platform {
 namespace {
 thread_local World* currentWorld = nullptr;
 
-bool Runnable(const Component* c) {
-  return c && c->Enabled() && c->Object().ActiveInHierarchy();
-}
+bool Runnable(const Component* c) { return c && c->Enabled() && c->Object().ActiveInHierarchy(); }
 }  // namespace
 
 struct World::ScopeGuard {
@@ -163,7 +161,8 @@ void World::RunGuiPasses() {
 }
 
 SceneObject& World::NewObject(std::string name, bool prototype) {
-  auto object = std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextObjectId_++, prototype));
+  auto object =
+      std::unique_ptr<SceneObject>(new SceneObject(*this, std::move(name), nextObjectId_++, prototype));
   SceneObject& created = *object;
   if (prototype) {
     created.activeInHierarchy_ = false;
@@ -262,7 +261,8 @@ SceneObject& World::CloneTree(const SceneObject& source, platform::Transform* pa
     Component& c = AttachComponent(copy, original->Type(), false);
     c.enabled_ = original->enabled_;
     for (const FieldInfo& field : original->Type().Fields())
-      field.type->assign(field.Address(static_cast<void*>(&c)), field.Address(static_cast<const void*>(original.get())));
+      field.type->assign(field.Address(static_cast<void*>(&c)),
+                         field.Address(static_cast<const void*>(original.get())));
     table.components[original.get()] = &c;
     cloned.push_back(&c);
   }
@@ -279,12 +279,13 @@ SceneObject& World::CloneUnstarted(const SceneObject& source, platform::Transfor
   if (source.IsPrototype() && source.templateName_.empty()) root.templateName_ = source.Name();
   for (Component* c : cloned)
     for (const FieldInfo& field : c->Type().Fields())
-      if (ValueOps::HasReferences(*field.type)) ValueOps::Remap(*field.type, field.Address(static_cast<void*>(c)), table);
+      if (ValueOps::HasReferences(*field.type))
+        ValueOps::Remap(*field.type, field.Address(static_cast<void*>(c)), table);
   return root;
 }
 
-SceneObject& World::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
-                                platform::Transform* parent) {
+SceneObject& World::Instantiate(const SceneObject& source, const Vector3& position,
+                                const Quaternion& rotation, platform::Transform* parent) {
   ScopeGuard scope(*this);
   SceneObject& root = CloneUnstarted(source, parent);
   root.Transform().SetPositionAndRotation(position, rotation);
@@ -292,8 +293,8 @@ SceneObject& World::Instantiate(const SceneObject& source, const Vector3& positi
   return root;
 }
 
-SceneObject* World::Instantiate(std::string_view templateName, const Vector3& position, const Quaternion& rotation,
-                                platform::Transform* parent) {
+SceneObject* World::Instantiate(std::string_view templateName, const Vector3& position,
+                                const Quaternion& rotation, platform::Transform* parent) {
   SceneObject* prototype = content_->Find(templateName);
   if (!prototype) {
     Log::Error(Cat("Template not found: ", templateName));
@@ -302,8 +303,8 @@ SceneObject* World::Instantiate(std::string_view templateName, const Vector3& po
   return &Instantiate(*prototype, position, rotation, parent);
 }
 
-SceneObject* World::Instantiate(const TemplateRef& templateRef, const Vector3& position, const Quaternion& rotation,
-                                platform::Transform* parent) {
+SceneObject* World::Instantiate(const TemplateRef& templateRef, const Vector3& position,
+                                const Quaternion& rotation, platform::Transform* parent) {
   return Instantiate(templateRef.Name(), position, rotation, parent);
 }
 

@@ -30,10 +30,10 @@ class TemplateRef;
 struct RemapTable;
 
 struct WorldOptions {
-  std::string logPrefix;                 // prepended to console lines ("host", "client 1")
-  std::filesystem::path contentRoot;     // empty: the build's content folder or $QUELLAN_CONTENT
+  std::string logPrefix;                   // prepended to console lines ("host", "client 1")
+  std::filesystem::path contentRoot;       // empty: the build's content folder or $QUELLAN_CONTENT
   std::filesystem::path profileDirectory;  // empty: the user's default profile
-  std::optional<uint32_t> randomSeed;    // empty: seeded from entropy
+  std::optional<uint32_t> randomSeed;      // empty: seeded from entropy
   float fixedStep = 0.02f;
   int maxPhysicsStepsPerFrame = 5;
   bool headless = true;
@@ -68,8 +68,8 @@ class World {
   // Creation hooks of the whole tree run before it returns. Null when the template is missing.
   SceneObject* Instantiate(std::string_view templateName, const Vector3& position, const Quaternion& rotation,
                            platform::Transform* parent = nullptr);
-  SceneObject* Instantiate(const TemplateRef& templateRef, const Vector3& position, const Quaternion& rotation,
-                           platform::Transform* parent = nullptr);
+  SceneObject* Instantiate(const TemplateRef& templateRef, const Vector3& position,
+                           const Quaternion& rotation, platform::Transform* parent = nullptr);
   SceneObject& Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
                            platform::Transform* parent = nullptr);
   // The same clone at the source's pose with its creation hooks not yet run: for a level load,

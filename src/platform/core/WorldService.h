@@ -15,9 +15,9 @@ class WorldService {
   virtual void Draw() {}                     // 3D view and retained-mode UI, before the GUI passes
   virtual void AfterGui() {}                 // present the frame
   virtual void FlushNetwork() {}
-  virtual void LevelUnloading() {}           // before the level's objects are destroyed
-  virtual void LevelLoaded() {}              // after a level's objects ran their creation hooks
-  virtual void Shutdown() {}                 // before the World destroys its objects
+  virtual void LevelUnloading() {}  // before the level's objects are destroyed
+  virtual void LevelLoaded() {}     // after a level's objects ran their creation hooks
+  virtual void Shutdown() {}        // before the World destroys its objects
 };
 
 }  // namespace platform

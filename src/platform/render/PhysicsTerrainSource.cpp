@@ -30,7 +30,8 @@ void PhysicsTerrainSource::RefreshTrees() const {
   seen_ = current;
   trees_.clear();
   trees_.reserve(current.size());
-  for (const TreeInstance& tree : current) trees_.push_back({tree.Position, tree.HeightScale, tree.WidthScale});
+  for (const TreeInstance& tree : current)
+    trees_.push_back({tree.Position, tree.HeightScale, tree.WidthScale});
   ++treesVersion_;
 }
 

@@ -40,7 +40,9 @@ void Component::StartTimerOnce(std::string_view handler, float delay) {
     Log::Error(Cat(Type().Name(), " has no timer handler ", handler));
 }
 
-void Component::StopTimer(std::string_view handler) { object_->OwnerWorld().Timers().StopTimer(*this, handler); }
+void Component::StopTimer(std::string_view handler) {
+  object_->OwnerWorld().Timers().StopTimer(*this, handler);
+}
 
 bool Component::IsTimerRunning(std::string_view handler) const {
   return object_->OwnerWorld().Timers().IsTimerRunning(*this, handler);

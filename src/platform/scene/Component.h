@@ -110,11 +110,11 @@ constexpr uint32_t HookMaskOf();
 }  // namespace platform
 
 // In the class body: QUELLAN_COMPONENT(HitMark, Component). Leaves the access at public.
-#define QUELLAN_COMPONENT(Type, BaseType)             \
- public:                                              \
-  using Base = BaseType;                              \
+#define QUELLAN_COMPONENT(Type, BaseType)            \
+ public:                                             \
+  using Base = BaseType;                             \
   static const ::platform::TypeRecord& StaticType(); \
-                                                      \
+                                                     \
  public:
 
 #include "platform/scene/SceneObject.h"

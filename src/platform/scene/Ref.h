@@ -26,8 +26,8 @@ class Ref {
   }
   Ref(T& target) : Ref(&target) {}
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : anchor_(other.anchor_), target_(other.target_) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : anchor_(other.anchor_), target_(other.target_) {}
 
   T* Get() const { return anchor_ && anchor_->alive ? target_ : nullptr; }
   explicit operator bool() const { return Get() != nullptr; }

@@ -35,7 +35,8 @@ const TypeRecord& RegisterType(const char* name) {
   static_assert(std::is_same_v<decltype(T::StaticType()), const TypeRecord&>, "QUELLAN_COMPONENT missing");
   using Info = typename DescribeArgument<decltype(&T::Describe)>::Type;
   TypeRecord::Factory factory = nullptr;
-  if constexpr (!std::is_abstract_v<T>) factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+  if constexpr (!std::is_abstract_v<T>)
+    factory = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
   TypeRecord& record =
       TypeRegistry::Add(std::make_unique<TypeRecord>(name, &T::Base::StaticType(), factory, HookMaskOf<T>()));
   // A type without its own Describe inherits its base's description unchanged.
@@ -48,11 +49,11 @@ const TypeRecord& RegisterType(const char* name) {
 
 }  // namespace platform::detail
 
-#define QUELLAN_REGISTER(Type)                                                                     \
-  const ::platform::TypeRecord& Type::StaticType() {                                               \
-    static const ::platform::TypeRecord& record = ::platform::detail::RegisterType<Type>(#Type);   \
-    return record;                                                                                 \
-  }                                                                                                \
-  namespace {                                                                                      \
-  [[maybe_unused]] const bool kQuellanRegistered##Type = (Type::StaticType(), true);              \
+#define QUELLAN_REGISTER(Type)                                                                   \
+  const ::platform::TypeRecord& Type::StaticType() {                                             \
+    static const ::platform::TypeRecord& record = ::platform::detail::RegisterType<Type>(#Type); \
+    return record;                                                                               \
+  }                                                                                              \
+  namespace {                                                                                    \
+  [[maybe_unused]] const bool kQuellanRegistered##Type = (Type::StaticType(), true);             \
   }

@@ -109,11 +109,13 @@ class TypeInfo {
     method.invoke = [call](Component& component, std::span<const std::string> texts, std::string& result,
                            std::string& error) {
       if (texts.size() != sizeof...(A)) {
-        error = "expects " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(texts.size());
+        error =
+            "expects " + std::to_string(sizeof...(A)) + " argument(s), got " + std::to_string(texts.size());
         return false;
       }
       std::tuple<std::decay_t<A>...> values;
-      if (!detail::ParseArguments<R, A...>(texts, values, error, std::index_sequence_for<A...>{})) return false;
+      if (!detail::ParseArguments<R, A...>(texts, values, error, std::index_sequence_for<A...>{}))
+        return false;
       T& self = static_cast<T&>(component);
       if constexpr (std::is_void_v<R>) {
         std::apply([&](auto&... v) { call(self, v...); }, values);

@@ -50,7 +50,8 @@ const MethodInfo* TypeRecord::FindMethod(std::string_view name) const {
 }
 
 void TypeRecord::AddField(FieldInfo field) {
-  auto it = std::find_if(fields_.begin(), fields_.end(), [&](const FieldInfo& f) { return f.name == field.name; });
+  auto it =
+      std::find_if(fields_.begin(), fields_.end(), [&](const FieldInfo& f) { return f.name == field.name; });
   if (it != fields_.end())
     *it = std::move(field);
   else
@@ -61,7 +62,8 @@ void TypeRecord::AddHandler(HandlerInfo handler) { handlers_[handler.name] = std
 void TypeRecord::AddTimer(HandlerInfo timer) { timers_[timer.name] = std::move(timer); }
 
 void TypeRecord::AddMethod(MethodInfo method) {
-  auto it = std::find_if(methods_.begin(), methods_.end(), [&](const MethodInfo& m) { return m.name == method.name; });
+  auto it = std::find_if(methods_.begin(), methods_.end(),
+                         [&](const MethodInfo& m) { return m.name == method.name; });
   if (it != methods_.end())
     *it = std::move(method);
   else

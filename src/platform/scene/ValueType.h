@@ -135,7 +135,9 @@ template <AssetKind K>
 struct IsAsset<AssetRef<K>> : std::true_type {};
 
 template <class T>
-concept DescribedRecord = requires(RecordInfo<T>& info) { T::Describe(info); };
+concept DescribedRecord = requires(RecordInfo<T>& info) {
+  T::Describe(info);
+};
 
 template <class T>
 ValueType MakeValueType() {
@@ -144,7 +146,8 @@ ValueType MakeValueType() {
   if constexpr (std::is_same_v<T, bool>) {
     type.kind = ValueKind::Bool;
   } else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>) {
-    using I = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+    using I =
+        typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
     type.kind = ValueKind::Int;
     type.getInt = [](const void* v) { return static_cast<int64_t>(*static_cast<const T*>(v)); };
     type.setInt = [](void* v, int64_t x) { *static_cast<T*>(v) = static_cast<T>(static_cast<I>(x)); };

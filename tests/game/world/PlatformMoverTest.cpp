@@ -43,7 +43,8 @@ TEST(PlatformMover, ClientsPlatformFollowsTheHostsPhase) {
   content.Write("levels/lobby.json", R"({"objects": [{"name": "Lobby"}]})");
   content.Write("levels/yard.json", R"({"objects": [{"name": "Lift", "components": [
     {"type": "NetIdentity"}, {"type": "PlatformMover", "Offset": [0, 3, 0], "Period": 6}]}]})");
-  content.Write("templates/test/player.json", R"({"name": "Player", "components": [{"type": "NetIdentity"}]})");
+  content.Write("templates/test/player.json",
+                R"({"name": "Player", "components": [{"type": "NetIdentity"}]})");
   testing_support::TestSessionOptions options;
   options.contentRoot = content.Path();
   options.onlineLevel = "yard";

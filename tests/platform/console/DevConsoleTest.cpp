@@ -49,7 +49,8 @@ TEST_F(DevConsoleTest, BadNamesAndValuesAnswerClearly) {
       {"call \"Player One\" TestHealth.Fly", "TestHealth has no callable method 'Fly'"},
       {"call \"Player One\" TestHealth.Heal", "TestHealth.Heal: expects 1 argument(s), got 0"},
       {"call \"Player One\" TestHealth.Heal x", "TestHealth.Heal: 'x' is not an integer in range"},
-      {"get \"Player One[TestHealth.HP=7]\" TestHealth.HP", "No object matches 'Player One[TestHealth.HP=7]'"},
+      {"get \"Player One[TestHealth.HP=7]\" TestHealth.HP",
+       "No object matches 'Player One[TestHealth.HP=7]'"},
       {"get \"Player One[TestHealth.HP]\" TestHealth.HP",
        "Object selector 'Player One[TestHealth.HP]' is not <name>[<Type>.<field>=<value>]"},
       {"get \"Player One[TestHealth.Nope=1]\" TestHealth.HP", "TestHealth has no field 'Nope'"},
@@ -63,7 +64,8 @@ TEST_F(DevConsoleTest, BadNamesAndValuesAnswerClearly) {
 }
 
 TEST_F(DevConsoleTest, QueuedCommandsWaitForSecondsAndFramesThenQuit) {
-  console.Queue("set \"Player One\" TestHealth.HP 1; wait 0.1; set \"Player One\" TestHealth.HP 2\nwaitframes 3; quit");
+  console.Queue(
+      "set \"Player One\" TestHealth.HP 1; wait 0.1; set \"Player One\" TestHealth.HP 2\nwaitframes 3; quit");
   world.Step(0.02f);
   EXPECT_EQ(health.HP, 1);
   world.Frames(4);
@@ -82,8 +84,10 @@ TEST_F(DevConsoleTest, TellsApartObjectsOfOneNameByAFieldAndPlacesThem) {
   EXPECT_EQ(Run("set \"Player One[TestHealth.HP=7]\" TestHealth.Speed 3"), "TestHealth.Speed = 3.0");
   EXPECT_EQ(second.Speed, 3);
   EXPECT_EQ(health.Speed, 1.5f);
-  EXPECT_EQ(Run("set \"Player One[TestHealth.HP=7]\" Transform.position 1,2,3"), "Transform.position = (1.0, 2.0, 3.0)");
-  EXPECT_EQ(Run("set \"Player One[TestHealth.HP=7]\" Transform.euler 0,90,0"), "Transform.euler = (0.0, 90.0, 0.0)");
+  EXPECT_EQ(Run("set \"Player One[TestHealth.HP=7]\" Transform.position 1,2,3"),
+            "Transform.position = (1.0, 2.0, 3.0)");
+  EXPECT_EQ(Run("set \"Player One[TestHealth.HP=7]\" Transform.euler 0,90,0"),
+            "Transform.euler = (0.0, 90.0, 0.0)");
   EXPECT_NEAR(second.Transform().Forward().x, 1, 1e-5);
   EXPECT_EQ(second.Transform().Position(), Vector3(1, 2, 3));
   EXPECT_EQ(health.Transform().Position(), Vector3(0, 0, 0));

@@ -103,7 +103,8 @@ TEST(Content, BrokenContentIsReportedWithFileAndPathAndNeverCrashes) {
   });
   EXPECT_TRUE(notJsonReported);
   EXPECT_EQ(world.Instantiate("bad/notjson", {}, Quaternion::Identity()), nullptr);
-  EXPECT_EQ(world.Instantiate("../../etc/passwd", {}, Quaternion::Identity()), nullptr) << "names stay inside";
+  EXPECT_EQ(world.Instantiate("../../etc/passwd", {}, Quaternion::Identity()), nullptr)
+      << "names stay inside";
 }
 
 TEST(Content, TheShippedContentChecksClean) {
@@ -124,7 +125,8 @@ TEST(Levels, LoadReplacesTheSceneAndKeepsSurvivors) {
   EXPECT_FALSE(looseRef);
   EXPECT_EQ(world.FindByName("GameManager"), &keeper);
   auto* managers = world.FindByName("Managers")->Get<TestHealth>();
-  EXPECT_EQ(managers->Partner.Get(), world.FindByName("Spawn")->Get<TestHealth>()) << "level paths start at a root";
+  EXPECT_EQ(managers->Partner.Get(), world.FindByName("Spawn")->Get<TestHealth>())
+      << "level paths start at a root";
   EXPECT_EQ(world.FindByName("Hidden"), nullptr);
   EXPECT_NE(world.FindByName("Hidden", true), nullptr);
 
@@ -191,7 +193,8 @@ namespace {
 // taking part in the level's creation order, once, under the level's name and pose.
 TEST(Levels, EarlyTypesAreCreatedFirstAndEveryCreationPrecedesFirstRuns) {
   testing_support::TempDirectory content;
-  content.Write("templates/managers/hub.json", R"({"name": "HubTemplate", "components": [{"type": "TestHubFiller"}]})");
+  content.Write("templates/managers/hub.json",
+                R"({"name": "HubTemplate", "components": [{"type": "TestHubFiller"}]})");
   content.Write("levels/hub.json", R"({"objects": [
     {"name": "Manager", "components": [{"type": "TestManager"}]},
     {"template": "managers/hub", "name": "Hub", "transform": {"position": [1, 2, 3]}}]})");

@@ -26,9 +26,7 @@ FrameJournal& Journal() { return *World::Current().FindService<FrameJournal>(); 
 
 class TestRecorder : public Component {
   QUELLAN_COMPONENT(TestRecorder, Component)
-  static void Describe(TypeInfo<TestRecorder>& t) {
-    t.Timer("Tick", &TestRecorder::Tick);
-  }
+  static void Describe(TypeInfo<TestRecorder>& t) { t.Timer("Tick", &TestRecorder::Tick); }
   // What the recorder does during its next OnFrame.
   std::function<void(TestRecorder&)> onFrame;
 
@@ -83,16 +81,29 @@ TEST_F(FrameOrder, OneFrameRunsEveryPhaseInOrder) {
 
   world.Step(0.02f);
 
-  const std::vector<std::string> expected = {
-      "service:PollInput", "service:DispatchNetwork", "A:FirstRun", "A:PhysicsStep", "A:Routine:PhysicsStep",
-      "service:Simulate",  "service:AfterSimulate",   "A:Frame",    "A:Timer",       "A:LateFrame",
-      "A:Pose",            "service:Draw",            "A:Gui:Event", "A:Gui:Repaint", "service:AfterGui",
-      "A:Routine:EndOfFrame", "service:FlushNetwork"};
+  const std::vector<std::string> expected = {"service:PollInput",
+                                             "service:DispatchNetwork",
+                                             "A:FirstRun",
+                                             "A:PhysicsStep",
+                                             "A:Routine:PhysicsStep",
+                                             "service:Simulate",
+                                             "service:AfterSimulate",
+                                             "A:Frame",
+                                             "A:Timer",
+                                             "A:LateFrame",
+                                             "A:Pose",
+                                             "service:Draw",
+                                             "A:Gui:Event",
+                                             "A:Gui:Repaint",
+                                             "service:AfterGui",
+                                             "A:Routine:EndOfFrame",
+                                             "service:FlushNetwork"};
   EXPECT_EQ(journal.entries, expected);
 
   journal.entries.clear();
   world.Step(0.02f);
-  EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "A:Routine:NextFrame"), journal.entries.end());
+  EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), "A:Routine:NextFrame"),
+            journal.entries.end());
 }
 
 TEST_F(FrameOrder, ObjectsCreatedMidFrameStartNextFrameAndDestroyedOnesLiveUntilTheEnd) {
@@ -106,11 +117,22 @@ TEST_F(FrameOrder, ObjectsCreatedMidFrameStartNextFrameAndDestroyedOnesLiveUntil
   journal.entries.clear();
   world.Step(0.02f);
 
-  const std::vector<std::string> expected = {
-      "service:PollInput", "service:DispatchNetwork", "A:PhysicsStep", "service:Simulate", "service:AfterSimulate",
-      "A:Frame",           "B:Create",                "B:Enabled",     "A:LateFrame",      "A:Pose",
-      "service:Draw",      "A:Gui:Repaint",           "service:AfterGui", "A:Disabled",    "A:Destroyed",
-      "service:FlushNetwork"};
+  const std::vector<std::string> expected = {"service:PollInput",
+                                             "service:DispatchNetwork",
+                                             "A:PhysicsStep",
+                                             "service:Simulate",
+                                             "service:AfterSimulate",
+                                             "A:Frame",
+                                             "B:Create",
+                                             "B:Enabled",
+                                             "A:LateFrame",
+                                             "A:Pose",
+                                             "service:Draw",
+                                             "A:Gui:Repaint",
+                                             "service:AfterGui",
+                                             "A:Disabled",
+                                             "A:Destroyed",
+                                             "service:FlushNetwork"};
   EXPECT_EQ(journal.entries, expected);
 
   journal.entries.clear();

@@ -12,10 +12,18 @@ TEST(Text, IntegersAcceptASignAndDigitsOnly) {
     const char* text;
     std::optional<int64_t> value;
   };
-  const Case cases[] = {{"42", 42},       {"-7", -7},   {"+3", 3},     {"0", 0},
-                        {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1.5", std::nullopt},
-                        {"12a", std::nullopt}, {"9223372036854775807", INT64_MAX},
-                        {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", std::nullopt}};
+  const Case cases[] = {{"42", 42},
+                        {"-7", -7},
+                        {"+3", 3},
+                        {"0", 0},
+                        {"", std::nullopt},
+                        {"-", std::nullopt},
+                        {" 1", std::nullopt},
+                        {"1.5", std::nullopt},
+                        {"12a", std::nullopt},
+                        {"9223372036854775807", INT64_MAX},
+                        {"-9223372036854775808", INT64_MIN},
+                        {"9223372036854775808", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(ParseInt(c.text), c.value) << c.text;
   EXPECT_EQ(ParseInt32("2147483648"), std::nullopt);
   EXPECT_EQ(ParseInt32("-2147483648"), INT32_MIN);
