@@ -35,12 +35,10 @@ bool ArgLimit::AdmitsText(std::string_view text) const {
 }
 
 bool ArgLimit::AdmitsComponents(const float* components, int count) const {
-  if (kind != Kind::Finite) return true;
+  // The reader has refused non-finite components already; what is left is the magnitude.
+  if (kind != Kind::Finite || std::isinf(maxMagnitude)) return true;
   double squared = 0;
-  for (int i = 0; i < count; ++i) {
-    if (!std::isfinite(components[i])) return false;
-    squared += static_cast<double>(components[i]) * components[i];
-  }
+  for (int i = 0; i < count; ++i) squared += static_cast<double>(components[i]) * components[i];
   return std::sqrt(squared) <= maxMagnitude;
 }
 

@@ -65,16 +65,18 @@ bool ReadArgument(NetReader& reader, V& value, const NetResolver& resolver, cons
   }
 }
 
+template <class Values, class Limits, size_t... I>
+bool ReadArguments(NetReader& reader, Values& values, const NetResolver& resolver, const Limits& limits,
+                   std::index_sequence<I...>) {
+  return (ReadArgument(reader, std::get<I>(values), resolver, limits[I]) && ...);
+}
+
 template <class T, class... P>
 bool InvokeMessage(Component& target, NetReader& reader, const NetResolver& resolver, const void* function) {
   using Handler = MessageHandler<void (T::*)(P...), sizeof...(P)>;
   const Handler& handler = *static_cast<const Handler*>(function);
   std::tuple<std::decay_t<P>...> values;
-  const bool decoded = [&]<size_t... I>(std::index_sequence<I...>) {
-    return (ReadArgument(reader, std::get<I>(values), resolver, handler.limits[I]) && ...);
-  }
-  (std::index_sequence_for<P...>{});
-  if (!decoded) return false;
+  if (!ReadArguments(reader, values, resolver, handler.limits, std::index_sequence_for<P...>{})) return false;
   if (!reader.AtEnd()) return reader.Fail("bytes after the last argument");
   std::apply([&](auto&... value) { (static_cast<T&>(target).*handler.function)(value...); }, values);
   return true;
@@ -225,9 +227,7 @@ class NetTypeInfo : public TypeInfo<T> {
   template <size_t Arguments, size_t N>
   static std::array<ArgLimit, Arguments> Limits(const ArgLimit (&limits)[N]) {
     static_assert(N == Arguments, "declare one limit per argument (ArgLimit::None() where there is none)");
-    std::array<ArgLimit, Arguments> all;
-    for (size_t i = 0; i < N; ++i) all[i] = limits[i];
-    return all;
+    return std::to_array(limits);
   }
 
   template <class... P>
