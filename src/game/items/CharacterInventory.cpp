@@ -424,8 +424,10 @@ void CharacterInventory::LoadFromText(const std::string& text, size_t sections) 
   if (sections == 4) RemoveAllItem();
   for (const InventoryText::Entry& entry : *entries) {
     if (entry.ItemID.empty()) continue;
-    if (ItemData* item = database->GetItemDataByID(entry.ItemID))
-      AddItemByItemDataNoLimit(item, entry.Num, entry.NumTag, entry.Shortcut);
+    ItemData* item = database->GetItemDataByID(entry.ItemID);
+    if (ItemCollectorRef added =
+            item ? AddItemByItemDataNoLimit(item, entry.Num, entry.NumTag, entry.Shortcut) : nullptr)
+      added->Active = true;
   }
 }
 

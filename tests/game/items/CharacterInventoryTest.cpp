@@ -132,6 +132,7 @@ TEST_F(Inventory, TheInventoryTextIsWrittenAndReadByteForByte) {
   CharacterInventory& copy = Box();
   copy.SetItemsFromText(text);
   EXPECT_EQ(copy.GetItemDataText(), text);
+  EXPECT_TRUE(copy.Items[0]->Active) << "rebuilt from text";
 
   struct Case {
     const char* given;
