@@ -22,8 +22,10 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(QUELLAN) --check-content
 
+# An undefined-behaviour report fails its test like an address report does, instead of scrolling by.
 asan-test:
-	@$(MAKE) --no-print-directory test BUILD=build-asan CMAKE_FLAGS="-DQUELLAN_SANITIZE=ON"
+	@UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 $(MAKE) --no-print-directory test BUILD=build-asan \
+		CMAKE_FLAGS="-DQUELLAN_SANITIZE=ON $(CMAKE_FLAGS)"
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b" --benchmark_min_time=0.2 || true; done

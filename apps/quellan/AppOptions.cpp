@@ -7,7 +7,13 @@
 void AppOptions::ApplyDefaults() {
   if (!headless && !checkContent && !start.AnyStart()) start.single = true;
   start.level = level;
-  start.dedicated = headless && (start.hostLan || start.hostOnline) && !hostPlayer;
+  start.dedicated = headless && (start.hostLan || start.hostOnline) && !hostPlayer && !bot;
+}
+
+std::string AppOptions::Problem() const {
+  if (bot && !start.AnyStart())
+    return "--bot plays a character: give it --join ADDR:PORT, --join-match NAME or --single";
+  return {};
 }
 
 void AddAppOptions(CLI::App& app, AppOptions& o) {
@@ -61,7 +67,12 @@ void AddAppOptions(CLI::App& app, AppOptions& o) {
                  "Seconds before the first retry of --join-match; each later one waits twice as long")
       ->capture_default_str()
       ->check(CLI::Range(0.0f, 60.0f));
-  app.add_option("--status-interval", o.statusInterval, "Seconds between a headless host's status lines")
+  app.add_flag("--bot", o.bot,
+               "A bot plays this device's character through the same input a person's keys take");
+  app.add_option("--bot-seed", o.botSeed, "Seed of the bot's choices: the same seed plays the same way")
+      ->capture_default_str();
+  app.add_option("--status-interval", o.statusInterval,
+                 "Seconds between a headless host's or a bot's status lines")
       ->capture_default_str()
       ->check(CLI::Range(1.0f, 86400.0f));
 }

@@ -24,11 +24,15 @@ struct AppOptions {
   quellan::StartOptions start;
   bool hostPlayer = false;    // a headless host plays a character of its own
   float tickRate = 60;        // frames per second of a paced run (and the step of a --frames run)
-  float statusInterval = 60;  // seconds between a headless host's status lines
+  float statusInterval = 60;  // seconds between a headless host's (or a bot's) status lines
+  bool bot = false;           // a bot plays this device's character through the input
+  int botSeed = 1;
 
   // Without a start flag a windowed game starts single player; a headless run only loads the
   // level (the console drives it). A headless host is dedicated unless --host-player.
   void ApplyDefaults();
+  // What the flags cannot mean together, or "".
+  std::string Problem() const;
   bool HostStatusWanted() const { return headless && (start.hostLan || start.hostOnline); }
 };
 

@@ -6,12 +6,14 @@
 #include "AppOptions.h"
 #include "ContentCheck.h"
 #include "GameLoop.h"
+#include "game/bots/BotBrain.h"
 #include "game/core/CommandLineStart.h"
 #include "platform/console/DevConsole.h"
 #include "platform/content/LevelLoader.h"
 #include "platform/core/World.h"
 #include "platform/input/InputScript.h"
 #include "platform/render/Presentation.h"
+#include "platform/scene/SceneObject.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ bool AddInputScript(platform::World& world, const std::string& file) {
   return true;
 }
 
+// The bot lives across the menu and the game level; it plays whatever character this device gets.
+void AddBot(platform::World& world, const AppOptions& options) {
+  platform::SceneObject& object = world.CreateObject("Bot");
+  object.KeepAcrossLevels();
+  quellan::BotBrain& brain = object.Add<quellan::BotBrain>();
+  brain.Seed = options.botSeed;
+  brain.StatusInterval = options.statusInterval;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,6 +46,10 @@ int main(int argc, char** argv) {
   AddAppOptions(app, options);
   CLI11_PARSE(app, argc, argv);
   options.ApplyDefaults();
+  if (const std::string problem = options.Problem(); !problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return 1;
+  }
 
   platform::WorldOptions worldOptions;
   worldOptions.profileDirectory = options.profile;
@@ -63,6 +78,7 @@ int main(int argc, char** argv) {
   if (!world.Levels().LoadNow(starting ? std::string("Mainmenu") : options.level)) return 1;
   quellan::CommandLineStarter* starter = nullptr;
   if (starting && !(starter = quellan::StartFromCommandLine(world, options.start))) return 1;
+  if (options.bot) AddBot(world, options);
 
   GameLoop::Settings loop;
   loop.frames = options.frames;
