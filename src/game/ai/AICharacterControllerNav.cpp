@@ -1,9 +1,13 @@
 #include "game/ai/AICharacterControllerNav.h"
 
+#include <algorithm>
+
+#include "game/characters/CharacterMotor.h"
 #include "game/characters/CharacterSystem.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Random.h"
 #include "platform/nav/NavigationAgent.h"
+#include "platform/physics/Physics.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -12,8 +16,13 @@ namespace quellan {
 QUELLAN_REGISTER(AICharacterControllerNav)
 
 namespace {
-// The agent stops this much short of the attack reach, so the swing lands.
+// A target this much inside the attack reach is struck.
 constexpr float kReachMargin = 0.1f;
+// The agent walks on until this much inside the reach: it measures along the ground, the reach is
+// measured straight, and a slope between the two must not keep the target out of reach.
+constexpr float kStandInside = 0.3f;
+// How far above and below the mesh the ground is looked for.
+constexpr float kGroundSearch = 1.5f;
 // A goal that moved less than this keeps the path planned for it.
 constexpr float kReplanDistance = 0.3f;
 }  // namespace
@@ -81,7 +90,8 @@ void AICharacterControllerNav::Think(CharacterSystem& body, float now, float ela
 void AICharacterControllerNav::Steer(CharacterSystem& body) {
   platform::NavigationAgent* agent = navAgent.Get();
   if (!agent || !agent->IsActiveAndEnabled()) return;
-  agent->StoppingDistance = DistanceAttack - kReachMargin;
+  FollowGround(body, *agent);
+  agent->StoppingDistance = std::max(0.0f, DistanceAttack - kStandInside);
   agent->Speed = body.GetCurrentMoveSpeed();
   if (inReach_) {
     agent->Stop();
@@ -92,6 +102,20 @@ void AICharacterControllerNav::Steer(CharacterSystem& body) {
   if (!agent->HasPath() ||
       platform::Vector3::Distance(agent->Destination(), PositionTarget) > kReplanDistance)
     agent->SetDestination(PositionTarget);
+}
+
+void AICharacterControllerNav::FollowGround(CharacterSystem& body, platform::NavigationAgent& agent) {
+  // The mesh only approximates the ground (on slopes by half a metre): the agent's offset keeps the
+  // feet on the ground the motor's probe stands on, and the agent itself places the body there.
+  const CharacterMotor* motor = body.Motor.Get();
+  if (!motor || motor->layerMask < 0 || motor->layerMask > 31) return;
+  const platform::Vector3 feet = Transform().Position();
+  const float onMesh = feet.y - agent.BaseOffset;
+  platform::RaycastHit hit;
+  if (platform::Physics::RayCast(platform::Vector3(feet.x, onMesh + kGroundSearch, feet.z),
+                                 platform::Vector3::Down(), hit, 2 * kGroundSearch, 1u << motor->layerMask,
+                                 platform::QueryTriggers::Ignore))
+    agent.BaseOffset = hit.point.y - onMesh;
 }
 
 }  // namespace quellan

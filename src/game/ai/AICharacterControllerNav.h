@@ -30,6 +30,7 @@ class AICharacterControllerNav : public AIControllerBase {
  private:
   void Think(CharacterSystem& body, float now, float elapsed) override;
   void Steer(CharacterSystem& body);
+  void FollowGround(CharacterSystem& body, platform::NavigationAgent& agent);
 
   bool playerNear_ = true;
   bool inReach_ = false;

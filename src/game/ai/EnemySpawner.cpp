@@ -11,6 +11,7 @@
 #include "platform/core/World.h"
 #include "platform/math/Quaternion.h"
 #include "platform/net/NetIdentity.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/physics/Physics.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
@@ -33,6 +34,13 @@ void EnemySpawner::Describe(platform::net::NetTypeInfo<EnemySpawner>& t) {
   t.Field("ObjectsNumber", &EnemySpawner::ObjectsNumber);
   t.Method("ObjectExistCheck", &EnemySpawner::ObjectExistCheck);
   t.Method("DetectGround", &EnemySpawner::DetectGround);
+}
+
+void EnemySpawner::OnCreate() {
+  // Every peer loads the spawner with its level (clients drop it after), so the registries agree.
+  platform::net::NetworkSession& session = platform::net::NetworkSession::Of(Object().OwnerWorld());
+  for (const platform::TemplateRef& enemy : Objectman)
+    if (!enemy.Empty()) session.RegisterSpawnable(enemy.Name());
 }
 
 void EnemySpawner::OnFirstRun() {

@@ -36,6 +36,7 @@ class EnemySpawner : public platform::net::NetComponent {
   bool OnActive = false;
   int32_t ObjectsNumber = 0;
 
+  void OnCreate() override;
   void OnFirstRun() override;
   void OnFrame() override;
 
