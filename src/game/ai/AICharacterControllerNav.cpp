@@ -49,11 +49,22 @@ void AICharacterControllerNav::OnFrame() {
   IdleSound(now);
   CharacterSystem* body = ThinkingCharacter();
   if (!body) return;
+  PaceMotor(*body, now);
   const float rate = playerNear_ ? AIUpdateRate : FarThinkRate;
   const float elapsed = now - timeTmp;
   if (rate <= 0 || elapsed <= 1 / rate) return;
   timeTmp = now;
   Think(*body, now, elapsed);
+}
+
+void AICharacterControllerNav::PaceMotor(CharacterSystem& body, float now) {
+  // The agent moves the body; the motor only probes the ground for the walk animation, which no
+  // player sees from afar: then it probes FarThinkRate times a second.
+  CharacterMotor* motor = body.Motor.Get();
+  if (!motor || motor->isEnabled) return;
+  const bool due = playerNear_ || FarThinkRate <= 0 || now - motorAt_ >= 1 / FarThinkRate;
+  if (due) motorAt_ = now;
+  if (motor->Enabled() != due) motor->SetEnabled(due);
 }
 
 void AICharacterControllerNav::Think(CharacterSystem& body, float now, float elapsed) {

@@ -6,6 +6,7 @@
 // the host only (the template keeps it disabled; the host enables it). Within reach the agent
 // stands and the character swings at its cadence; out of reach the agent walks again.
 // On every peer (idle sounds play everywhere); no messages, no synchronised values.
+// While no player is near, it thinks and lets the motor probe the ground FarThinkRate times a second.
 // Designer-set: the shared fields and AIUpdateRate.
 #include "game/ai/AIControllerBase.h"
 #include "platform/scene/Ref.h"
@@ -31,9 +32,11 @@ class AICharacterControllerNav : public AIControllerBase {
   void Think(CharacterSystem& body, float now, float elapsed) override;
   void Steer(CharacterSystem& body);
   void FollowGround(CharacterSystem& body, platform::NavigationAgent& agent);
+  void PaceMotor(CharacterSystem& body, float now);
 
   bool playerNear_ = true;
   bool inReach_ = false;
+  float motorAt_ = -1000;  // when the ground probe last ran while nobody was near
 };
 
 }  // namespace quellan
