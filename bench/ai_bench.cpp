@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "game/ai/AICharacterControllerNav.h"
+#include "game/ai/EnemySpawner.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/net/GameNetwork.h"
 #include "game/net/GamePeers.h"
@@ -73,6 +74,8 @@ struct Scene {
                            Vector3(0, 0.3f, 0));
       }
     }
+    // Exactly the 200 below: the level's own spawners stay idle.
+    for (quellan::EnemySpawner* spawner : host.FindAll<quellan::EnemySpawner>()) spawner->MaxObject = 0;
     quellan::GameNetwork& network = GamePeers::Network(host);
     for (int i = 0; i < kZombies; ++i) {
       const Vector3 at = Ground(kHorde.x + rng.Range(-25.0f, 25.0f), kHorde.z + rng.Range(-25.0f, 25.0f));

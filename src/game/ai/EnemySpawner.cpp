@@ -49,8 +49,9 @@ void EnemySpawner::OnFirstRun() {
 }
 
 bool EnemySpawner::Hosting() const {
-  const platform::net::NetIdentity* identity = Identity();
-  return IsHost() || !identity || !identity->IsSpawned();
+  // A client has the level's copy for a moment before it learns the copy is the host's alone.
+  const platform::net::NetworkSession& session = platform::net::NetworkSession::Of(Object().OwnerWorld());
+  return session.IsHost() || !session.IsActive();
 }
 
 void EnemySpawner::PickNext() { indexSpawn = platform::Random::Range(0, static_cast<int>(Objectman.size())); }
@@ -98,7 +99,7 @@ void EnemySpawner::SpawnOne() {
   const platform::TemplateRef& chosen = Objectman[static_cast<size_t>(indexSpawn)];
   platform::World& world = Object().OwnerWorld();
   GameNetwork* network = Quellan::Of(world).gameNetwork.Get();
-  platform::SceneObject* enemy = IsHost() && network
+  platform::SceneObject* enemy = network && platform::net::NetworkSession::Of(world).IsHost()
                                      ? network->RequestSpawnObject(chosen, position, platform::Quaternion())
                                      : world.Instantiate(chosen, position, platform::Quaternion());
   if (enemy) spawnList.emplace_back(enemy);

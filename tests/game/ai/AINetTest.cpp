@@ -101,9 +101,10 @@ TEST_F(AINet, RemoteCharactersWalkingOnTheTerrainReadGrounded) {
 }
 
 TEST_F(AINet, AZombieWalksTheMeshToAPlayerAndHitsItOnTheHostsRules) {
-  const platform::net::NetId player = PlaceClient(Ground(peers_.Host(), 30, 30));
+  // On the flattest ground near a spawner: the swings leave the chest level with the ground.
+  const platform::net::NetId player = PlaceClient(Ground(peers_.Host(), 18, 24));
   peers_.Step(20);
-  const platform::net::NetId zombie = SpawnZombie(Ground(peers_.Host(), 36, 34));
+  const platform::net::NetId zombie = SpawnZombie(Ground(peers_.Host(), 24, 26));
   CharacterSystem* hunter = Copy(peers_.Host(), zombie);
   auto* brain = hunter->Get<quellan::AICharacterControllerNav>();
   brain->BrutalMode = true;  // no hesitant moods in this test
@@ -130,7 +131,7 @@ TEST_F(AINet, AZombieWalksTheMeshToAPlayerAndHitsItOnTheHostsRules) {
   // The player walks off: the agent walks again.
   {
     platform::WorldScope scope(peers_.Host());
-    victim->CmdOnSpawned(Ground(peers_.Host(), 30, 22) + Vector3(0, 0.3f, 0));
+    victim->CmdOnSpawned(Ground(peers_.Host(), 18, 16) + Vector3(0, 0.3f, 0));
   }
   const Vector3 before = hunter->Transform().Position();
   peers_.Step(100);
