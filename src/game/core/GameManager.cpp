@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "game/ai/AIManager.h"
 #include "game/chat/ChatLog.h"
 #include "game/core/NetworkSyncObject.h"
 #include "game/core/PlayerManager.h"
@@ -111,10 +112,10 @@ void GameManager::QuitGame() {
   if (NetworkSyncObject* session = hub.NetworkObject())
     if (ChatLog* chat = session->chatLog.Get()) chat->Log.clear();
   if (PlayerManager* players = hub.playerManager.Get()) players->Reset();
+  if (AIManager* ai = hub.aiManager.Get()) ai->Clear();
   GameNetwork* network = hub.gameNetwork.Get();
   if (!network) return;
   network->Disconnect();
-  // The AI registry is cleared here once it exists.
 }
 
 void GameManager::StartLoadLevel(std::string level) {

@@ -1,5 +1,6 @@
 #include "game/core/QuellanManager.h"
 
+#include "game/ai/AIManager.h"
 #include "game/core/BuildInfo.h"
 #include "game/core/GameManager.h"
 #include "game/core/LevelManager.h"
@@ -38,6 +39,7 @@ void QuellanManager::OnCreate() {
   hub.itemManager = FirstLive<ItemManager>(world);
   hub.playerManager = FirstLive<PlayerManager>(world);
   hub.levelManager = FirstLive<LevelManager>(world);
+  hub.aiManager = FirstLive<AIManager>(world);
   hub.GameKeyVersion = ApplicationVersion();
 }
 
