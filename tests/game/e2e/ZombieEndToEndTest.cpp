@@ -61,7 +61,7 @@ struct Peer {
 
 TEST(ZombieEndToEnd, ZombiesFromASpawnerWalkToAPlayerAndKillItAndItRespawns) {
   ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
-  Peer host({"--host-lan", "--port", "0"});
+  Peer host({"--host-lan", "--host-player", "--port", "0"});
   const auto port = host.process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
   ASSERT_TRUE(port) << host.process->Output();
   Peer client({"--join", "127.0.0.1:" + *port});
