@@ -77,12 +77,12 @@ void FPSWeaponEquipment::Describe(platform::TypeInfo<FPSWeaponEquipment>& t) {
 
 void FPSWeaponEquipment::OnCreate() {
   reloading = false;
-  animator_ = Object().GetInChildren<platform::AnimationController>();
-  audio_ = Object().GetInChildren<platform::SoundSource>();
+  animator_ = Object().GetInChildren<platform::AnimationController>(true);
+  audio_ = Object().GetInChildren<platform::SoundSource>(true);
   platform::Transform& root = Transform().Root();
   platform::SceneObject& owner = root.Object();
-  if (!character) character = owner.GetInChildren<CharacterSystem>();
-  if (!fpsController) fpsController = owner.GetInChildren<FPSController>();
+  if (!character) character = owner.GetInChildren<CharacterSystem>(true);
+  if (!fpsController) fpsController = owner.GetInChildren<FPSController>(true);
   if (CharacterSystem* self = character.Get()) self->DamageSound = DamageSound;
   if (FPSController* controller = fpsController.Get()) controller->zooming = false;
   Hide(ShownHere());
