@@ -186,14 +186,16 @@ void FPSWeaponEquipment::OnAction() {
 }
 
 platform::Transform& FPSWeaponEquipment::ChooseMuzzlePoint() {
-  // A collapsed view (the character seen from outside) flashes at the hand-held copy instead.
+  // A collapsed view (the character seen from outside) flashes at the hand-held copy instead; in
+  // first person at the view's own muzzle, so the flash is seen at the barrel, not at the eye.
   if (Transform().LossyScale().IsZero()) {
     const CharacterSystem* self = character.Get();
     const CharacterInventory* inventory = self ? self->inventory.Get() : nullptr;
     const ItemEquipment* held = inventory ? inventory->TDEquipment.Get() : nullptr;
-    if (held && held->EffectPoint) MuzzlePoint = held->EffectPoint.Get();
-    if (platform::SceneObject* point = MuzzlePoint.Get()) return point->Transform();
+    if (held && held->EffectPoint) return held->EffectPoint->Transform();
+    return Transform();
   }
+  if (platform::SceneObject* point = MuzzlePoint.Get()) return point->Transform();
   return Transform();
 }
 
