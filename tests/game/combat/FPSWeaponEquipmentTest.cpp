@@ -6,19 +6,25 @@
 #include <string>
 
 #include "game/characters/CharacterSystem.h"
+#include "game/characters/FPSCamera.h"
 #include "game/characters/FPSController.h"
 #include "game/characters/MouseLock.h"
 #include "game/combat/FPSWeaponEquipment.h"
+#include "game/combat/HitRecorder.h"
 #include "game/combat/WeaponRequestGate.h"
 #include "game/core/GameManager.h"
 #include "game/core/PlayRules.h"
 #include "game/core/PlayerManager.h"
+#include "game/core/PlayerView.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemManager.h"
 #include "game/net/GamePeers.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsTestSupport.h"
 #include "platform/scene/SceneObject.h"
 #include "support/TestWorld.h"
 
@@ -27,11 +33,12 @@ namespace {
 using quellan::CharacterInventory;
 using quellan::FPSWeaponEquipment;
 
-constexpr int32_t kPistol = 0, kRifle = 1, kShotgun = 2, kAmmo = 3;
+constexpr int32_t kPistol = 0, kRifle = 1, kShotgun = 2, kAmmo = 3, kAxe = 4;
 
 class Weapon : public ::testing::Test {
  protected:
   Weapon() {
+    testing_support::AddFloor(world_);
     platform::SceneObject* manager = world_.Instantiate("managers/item_manager", platform::Vector3::Zero(),
                                                         platform::Quaternion::Identity());
     auto& hub = quellan::Quellan::Of(world_);
@@ -44,6 +51,7 @@ class Weapon : public ::testing::Test {
     farmer->Get<quellan::CharacterSystem>()->NetID = 1;
     world_.Frames(1);
     inventory_ = farmer->Get<CharacterInventory>();
+    rig_ = farmer->Get<quellan::PlayerView>()->FPSCamera.Get();
     inventory_->RemoveAllItem();
   }
 
@@ -57,9 +65,21 @@ class Weapon : public ::testing::Test {
     return *weapon;
   }
   int32_t AmmunitionLeft() const { return inventory_->GetItemNumByIndex(kAmmo); }
+  // A box `metres` ahead along the player's aim.
+  combat_testing::HitRecorder& Ahead(float metres) {
+    const platform::Transform& aim = rig_->RayPointer->Transform();
+    platform::SceneObject& object = world_.CreateObject("Target");
+    object.Transform().SetPosition(aim.Position() + aim.Forward() * metres);
+    auto& box = object.Add<platform::BoxCollider>();
+    box.Size = platform::Vector3(0.4f, 0.4f, 0.4f);
+    box.RefreshShape();
+    platform::Physics::SyncTransforms();
+    return object.Add<combat_testing::HitRecorder>();
+  }
 
   testing_support::TestWorld world_{game_testing::GameContent()};
   CharacterInventory* inventory_ = nullptr;
+  quellan::FPSCamera* rig_ = nullptr;
 };
 
 TEST_F(Weapon, ReloadArithmetic) {
@@ -178,6 +198,29 @@ TEST_F(Weapon, TheLoadedCartridgesStayWithTheInventoryEntry) {
   inventory_->ToggleUseEquipped(entry);  // a new view of the same entry
   world_.Frames(1);
   EXPECT_EQ(inventory_->FPSEquipment->Object().Get<FPSWeaponEquipment>()->Ammo, 27);
+}
+
+TEST_F(Weapon, TheAxeSwingStrikesWhenItsAnimationReleasesItAndTheLookRayReachesWhatIsAhead) {
+  FPSWeaponEquipment& axe = Hold(kAxe);
+  ASSERT_TRUE(axe.OnAnimationEvent);
+  combat_testing::HitRecorder& target = Ahead(1.2f);
+  world_.Frames(1);
+  EXPECT_GT(target.looks, 0) << "the player's look ray";
+  axe.Trigger();
+  axe.OnTriggerRelease();
+  world_.Frames(5);
+  EXPECT_TRUE(target.hits.empty()) << "the swing has not come down yet";
+  world_.Frames(20);
+  ASSERT_EQ(target.hits.size(), 1u);
+  EXPECT_EQ(target.hits[0].Damage, axe.Damage);
+  EXPECT_EQ(axe.Info(), "Infinity");
+  // Out of reach, the same swing strikes nothing.
+  combat_testing::HitRecorder& far = Ahead(axe.Distance + 1);
+  target.Object().SetActive(false);
+  world_.Frames(60);
+  axe.Trigger();
+  world_.Frames(30);
+  EXPECT_TRUE(far.hits.empty());
 }
 
 TEST(WeaponSeed, TheSeedRangeFollowsTheSpreadMultiplierWithinAByte) {
