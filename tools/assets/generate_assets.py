@@ -42,6 +42,25 @@ def sounds():
         last = last * 0.82 + rng.uniform(-1, 1) * 0.18
         swing.append(last * math.sin(math.pi * i / n) * 0.9)
     write("sounds/sfx/swing.wav", wav(swing, rate))
+    # Gunshots: a noise crack with a low thump, decaying at the weapon's own pace.
+    shot_rng = random.Random(11)
+    for name, length, decay, thump in (("pistol_shot", 0.25, 0.03, 140), ("rifle_shot", 0.35, 0.05, 110),
+                                       ("shotgun_shot", 0.5, 0.08, 80)):
+        shot = []
+        for i in range(int(rate * length)):
+            env = math.exp(-i / (rate * decay))
+            shot.append((shot_rng.uniform(-1, 1) * 0.7 + math.sin(2 * math.pi * thump * i / rate) * 0.5) * env)
+        write("sounds/sfx/%s.wav" % name, wav(shot, rate))
+    # Reloading: a metal click at the start, a double click at the end.
+    def clicks(times):
+        out = [0.0] * int(rate * (max(times) + 0.05))
+        for t in times:
+            start = int(rate * t)
+            for i in range(int(rate * 0.02)):
+                out[start + i] += math.sin(2 * math.pi * 2600 * i / rate) * math.exp(-i / (rate * 0.003)) * 0.7
+        return out
+    write("sounds/sfx/reload.wav", wav(clicks([0.0]), rate))
+    write("sounds/sfx/reload_done.wav", wav(clicks([0.0, 0.08]), rate))
     # One second of wind that loops without a seam (the ends fade into each other).
     wind_rate = 11025
     n = wind_rate

@@ -524,6 +524,7 @@ void CharacterSystem::CmddoDamagebyItemIndex(platform::Vector3 origin, platform:
       fault = "not a ray";
     else if ((origin - positionSync.Get()).Magnitude() > reach)
       fault = platform::Cat("the origin ", PointText(origin), " is not near the shooter");
+    if (fault.empty()) fault = weaponRequests_.Check(inventory.Get(), *items, itemid, platform::Clock::Now());
     if (!fault.empty()) {
       Refuse(platform::Cat("CmddoDamagebyItemIndex for ", Object().Name(), " from connection ",
                            CommandSender(), " refused: ", fault));

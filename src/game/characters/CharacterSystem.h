@@ -15,7 +15,8 @@
 // reachable at the character's top speeds since the last accepted one (else the host keeps its
 // own and tells the owner with RpcOnSpawned); attacks, attack animations and chat lines keep their
 // cadence; nothing but chat is taken from a dead character; a shot names an item of the catalogue
-// from near the shooter, an animation one of the character's attack types.
+// from near the shooter, the item it holds and no faster than that item's FireRate
+// (WeaponRequestGate), an animation one of the character's attack types.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "game/characters/BodyStatePreset.h"
 #include "game/characters/DamageManager.h"
 #include "game/characters/MovementAllowance.h"
+#include "game/combat/WeaponRequestGate.h"
 #include "game/core/LevelBounds.h"
 #include "game/core/PlayRules.h"
 #include "game/core/RateGate.h"
@@ -208,6 +210,7 @@ class CharacterSystem : public DamageManager {
   RateGate shots_{PlayRules::kShotInterval, PlayRules::kShotBurst};
   RateGate animations_{PlayRules::kAnimationInterval, PlayRules::kShotBurst};
   RateGate chatLines_{PlayRules::kChatInterval, PlayRules::kChatBurst};
+  WeaponRequestGate weaponRequests_;  // a shot names the held item and keeps its FireRate
 };
 
 }  // namespace quellan

@@ -7,6 +7,7 @@
 #include "game/characters/FPSCamera.h"
 #include "game/characters/FPSItemControls.h"
 #include "game/characters/MouseLock.h"
+#include "game/combat/FPSRayActive.h"
 #include "game/core/PlayerView.h"
 #include "game/vehicles/CharacterDriver.h"
 #include "platform/core/Clock.h"
@@ -81,9 +82,10 @@ void FPSController::OnFirstRun() {
 }
 
 void FPSController::OnFrame() {
-  if (!MouseLock::MouseLocked() && !MouseLock::IsMobile()) return;
   CharacterSystem* self = character.Get();
   if (!self || !self->IsMine) return;
+  Checking();
+  if (!MouseLock::MouseLocked() && !MouseLock::IsMobile()) return;
   const float frameTime = platform::Clock::FrameTime();
   ApplyZoom(ViewCamera());
   if (CharacterMotor* m = motor.Get()) m->boostMults += (1 - m->boostMults) * frameTime;
@@ -211,6 +213,16 @@ FPSItemControls* FPSController::FPSItem() const {
   const quellan::PlayerView* view = PlayerView.Get();
   const FPSCamera* rig = view ? view->FPSCamera.Get() : nullptr;
   return rig ? rig->HeldItem() : nullptr;
+}
+
+void FPSController::Checking() {
+  const CharacterSystem* self = character.Get();
+  const quellan::PlayerView* view = PlayerView.Get();
+  const FPSCamera* rig = view ? view->FPSCamera.Get() : nullptr;
+  FPSRayActive* finder = self ? self->Get<FPSRayActive>() : nullptr;
+  const platform::SceneObject* pointer = rig ? rig->RayPointer.Get() : nullptr;
+  if (!finder || !pointer) return;
+  finder->CheckingRay(pointer->Transform().Position(), pointer->Transform().Forward());
 }
 
 void FPSController::Interactive() {

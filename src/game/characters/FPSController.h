@@ -70,6 +70,8 @@ class FPSController : public platform::Component {
   void Reload();
   // The held item's first-person view, or null.
   FPSItemControls* FPSItem() const;
+  // The look ray from the aim pointer: what is in front of the player shows its info.
+  void Checking();
   void Interactive();
   void Zoom(float zoom);
   void Zoom(float zoom, platform::Vector3 offset);

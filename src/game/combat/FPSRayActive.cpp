@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/characters/CharacterSystem.h"
 #include "game/characters/DamagePackage.h"
 #include "platform/core/Log.h"
 #include "platform/math/Rng.h"
@@ -19,9 +20,24 @@ QUELLAN_REGISTER(FPSRayActive)
 namespace {
 
 constexpr float kSpreadUnit = 0.001f;
+constexpr float kUseDistance = 3.0f;
+constexpr float kOnceDistance = 100.0f;
+constexpr uint8_t kOnceDamage = 50;
 
 bool HasTag(const std::vector<std::string>& tags, const platform::SceneObject& object) {
   return std::find(tags.begin(), tags.end(), object.Tag()) != tags.end();
+}
+
+DamagePackage Package(platform::Vector3 position, platform::Vector3 direction, platform::Vector3 normal,
+                      uint8_t damage, int32_t id, uint8_t team) {
+  DamagePackage pack;
+  pack.Position = position;
+  pack.Direction = direction;
+  pack.Normal = normal;
+  pack.Damage = damage;
+  pack.ID = id;
+  pack.Team = team;
+  return pack;
 }
 
 }  // namespace
@@ -29,6 +45,9 @@ bool HasTag(const std::vector<std::string>& tags, const platform::SceneObject& o
 void FPSRayActive::Describe(platform::TypeInfo<FPSRayActive>& t) {
   t.Field("IgnoreTag", &FPSRayActive::IgnoreTag);
   t.Field("DestroyerTag", &FPSRayActive::DestroyerTag);
+  t.Method("CheckingRay", &FPSRayActive::CheckingRay);
+  t.Method("ActiveLocalRay", &FPSRayActive::ActiveLocalRay);
+  t.Method("ShootRayOnce", &FPSRayActive::ShootRayOnce);
 }
 
 bool FPSRayActive::tagCheck(const platform::SceneObject& object) const { return !HasTag(IgnoreTag, object); }
@@ -66,6 +85,19 @@ std::vector<platform::Vector3> FPSRayActive::PelletDirections(platform::Vector3 
 bool FPSRayActive::ShootRay(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
                             uint8_t spread, uint8_t seed, uint8_t damage, float distance, uint8_t penetrate,
                             int32_t id, uint8_t team) {
+  return CastPellets(origin, direction, num, spread, seed, damage, distance, penetrate, id, team, "OnHit");
+}
+
+bool FPSRayActive::ShootRayTest(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                                uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                                uint8_t penetrate, int32_t id, uint8_t team) {
+  return CastPellets(origin, direction, num, spread, seed, damage, distance, penetrate, id, team,
+                     "OnHitTest");
+}
+
+bool FPSRayActive::CastPellets(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                               uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                               uint8_t penetrate, int32_t id, uint8_t team, const char* message) {
   if (num == 0) return false;
   const int hitMax = std::max<int>(penetrate, 1);
   bool hit = false;
@@ -79,20 +111,70 @@ bool FPSRayActive::ShootRay(platform::Vector3 origin, platform::Vector3 directio
       if (!each.collider || !each.object || each.object->IsDestroying()) continue;
       platform::SceneObject& struck = *each.object;
       if (!tagCheck(struck) || IsSelf(struck)) continue;
-      DamagePackage pack;
-      pack.Position = each.point;
-      pack.Direction = pelletDirection;
-      pack.Normal = each.normal;
-      pack.Damage = damage;
-      pack.ID = id;
-      pack.Team = team;
-      struck.Send("OnHit", pack);
+      struck.Send(message, Package(each.point, pelletDirection, each.normal, damage, id, team));
       hit = true;
       if (++penetrated >= hitMax) break;
       if (tagDestroyerCheck(struck)) break;
     }
   }
   return hit;
+}
+
+bool FPSRayActive::ShootSingleRay(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                                  uint8_t spread, uint8_t seed, uint8_t damage, float distance, int32_t id,
+                                  uint8_t team) {
+  return CastNearest(origin, direction, num, spread, seed, damage, distance, id, team, "OnHit");
+}
+
+bool FPSRayActive::ShootSingleRayTest(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                                      uint8_t spread, uint8_t seed, uint8_t damage, float distance,
+                                      int32_t id, uint8_t team) {
+  return CastNearest(origin, direction, num, spread, seed, damage, distance, id, team, "OnHitTest");
+}
+
+bool FPSRayActive::CastNearest(platform::Vector3 origin, platform::Vector3 direction, uint8_t num,
+                               uint8_t spread, uint8_t seed, uint8_t damage, float distance, int32_t id,
+                               uint8_t team, const char* message) {
+  if (num == 0) return false;
+  bool hit = false;
+  for (const platform::Vector3& pelletDirection : PelletDirections(direction, num, spread, seed)) {
+    platform::RaycastHit nearest;
+    if (!platform::Physics::RayCast(origin, pelletDirection, nearest, distance) || !nearest.object ||
+        nearest.object->IsDestroying())
+      continue;
+    nearest.object->Send(message, Package(nearest.point, pelletDirection, nearest.normal, damage, id, team));
+    hit = true;
+  }
+  return hit;
+}
+
+void FPSRayActive::ShootRayOnce(platform::Vector3 origin, platform::Vector3 direction, int32_t id,
+                                uint8_t team) {
+  platform::RaycastHit nearest;
+  if (!platform::Physics::RayCast(origin, direction, nearest, kOnceDistance) || !nearest.object ||
+      nearest.object->IsDestroying() || nearest.object == &Object())
+    return;
+  nearest.object->Send("OnHit", Package(nearest.point, direction, nearest.normal, kOnceDamage, id, team));
+}
+
+void FPSRayActive::CheckingRay(platform::Vector3 origin, platform::Vector3 direction) {
+  for (const platform::RaycastHit& each : platform::Physics::RayCastAll(origin, direction, kUseDistance))
+    if (each.object && !each.object->IsDestroying()) each.object->Send("GetInfo");
+}
+
+void FPSRayActive::UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* message) {
+  CharacterSystem* character = Get<CharacterSystem>();
+  if (!character) return;
+  for (const platform::RaycastHit& each : platform::Physics::RayCastAll(origin, direction, kUseDistance))
+    if (each.object && !each.object->IsDestroying()) each.object->Send(message, *character);
+}
+
+void FPSRayActive::ActiveRay(platform::Vector3 origin, platform::Vector3 direction) {
+  UseRay(origin, direction, "Pickup");
+}
+
+void FPSRayActive::ActiveLocalRay(platform::Vector3 origin, platform::Vector3 direction) {
+  UseRay(origin, direction, "PickupLocal");
 }
 
 bool FPSRayActive::Swing(platform::Vector3 origin, platform::Vector3 forward, uint8_t damage, float radius,
@@ -109,14 +191,7 @@ bool FPSRayActive::Swing(platform::Vector3 origin, platform::Vector3 forward, ui
     if (platform::Vector3::Dot(toward, forward) < dot) continue;
     any = true;
     if (!deliver) continue;
-    DamagePackage pack;
-    pack.Position = position;
-    pack.Direction = forward;
-    pack.Normal = toward;
-    pack.Damage = damage;
-    pack.ID = id;
-    pack.Team = team;
-    struck.Send("OnHit", pack);
+    struck.Send("OnHit", Package(position, forward, toward, damage, id, team));
   }
   return any;
 }

@@ -52,6 +52,9 @@ inline constexpr float kShotInterval = 0.05f;       // faster than any weapon's 
 inline constexpr float kAnimationInterval = 0.05f;  // one attack animation per shot
 inline constexpr float kAttackBurst = 2.0f;
 inline constexpr float kShotBurst = 4.0f;
+// A weapon's shots may arrive this much earlier than its FireRate allows: jitter bunches them, and
+// an honest client's frames round each pull up to the next frame.
+inline constexpr float kFireJitterSeconds = 0.25f;
 // A shot's origin (the shooter's camera) lies within this of where the host last accepted the
 // shooter to be, plus what the shooter may have moved since (kPositionBurstSeconds at top speed).
 inline constexpr float kShotOriginReach = 2.5f;

@@ -6,6 +6,7 @@
 
 #include "game/characters/CharacterSystem.h"
 #include "game/characters/CharacterTestParts.h"
+#include "game/items/CharacterInventory.h"
 #include "platform/core/World.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/SessionController.h"
@@ -231,6 +232,13 @@ TEST_F(CharacterNet, AShotByItemIndexCastsTheViewsNumbersWithTheSeedOnEveryPeer)
   platform::World& shooter = session_->Client(0);
   const platform::net::NetId id = OwnPlayer(shooter);
   AimEveryCopy(id, zombie);
+  {
+    // The host relays a shot only for the item in the shooter's hand, as its equipment text says.
+    platform::WorldScope scope(shooter);
+    On(shooter, id)
+        .inventory->SendCommand(&quellan::CharacterInventory::CmdUpdateOtherInventory, std::string("0,"));
+  }
+  session_->Step(2);
   {
     platform::WorldScope scope(shooter);
     On(shooter, id).DoDamageByItemIndex({}, {0, 0, 1}, 0, 77);

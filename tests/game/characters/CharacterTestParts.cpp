@@ -58,8 +58,9 @@ void WriteArena(const testing_support::TempDirectory& folder) {
   folder.Write("templates/test/player.json", R"({"name": "Player", "components": [
     {"type": "NetIdentity"},
     {"type": "PlayerCharacter", "DestroyOnDead": false},
-    {"type": "CountingHitFinder"}
-  ], "children": [{"name": "Model"}]})");
+    {"type": "CountingHitFinder"},
+    {"type": "CharacterInventory"}
+  ], "children": [{"name": "Model"}, {"name": "Hand", "components": [{"type": "ItemSticker", "equipType": 1}]}]})");
   folder.Write("templates/test/zombie.json", R"({"name": "Zombie", "components": [
     {"type": "NetIdentity"},
     {"type": "HumanCharacter", "HP": 30, "HPmax": 30, "DeadReplacement": {"template": "test/body"}, "DestroyOnDead": false},

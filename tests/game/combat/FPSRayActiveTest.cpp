@@ -8,6 +8,7 @@
 #include "game/characters/CharacterSystem.h"
 #include "game/characters/DamagePackage.h"
 #include "game/combat/FPSRayActive.h"
+#include "game/combat/HitRecorder.h"
 #include "game/net/GamePeers.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/physics/BoxCollider.h"
@@ -16,20 +17,6 @@
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 #include "support/TestWorld.h"
-
-namespace combat_testing {
-
-// Keeps every "OnHit" package its object receives.
-class HitRecorder : public platform::Component {
-  QUELLAN_COMPONENT(HitRecorder, platform::Component)
-  static void Describe(platform::TypeInfo<HitRecorder>& t) { t.Handler("OnHit", &HitRecorder::OnHit); }
-  std::vector<quellan::DamagePackage> hits;
-  void OnHit(const quellan::DamagePackage& pack) { hits.push_back(pack); }
-};
-
-QUELLAN_REGISTER(HitRecorder)
-
-}  // namespace combat_testing
 
 namespace {
 
@@ -129,6 +116,77 @@ TEST(CombatRay, TheSeedAloneFixesThePelletPattern) {
   // A zero seed or a zero spread shoots straight.
   for (const Vector3& d : FPSRayActive::PelletDirections(forward, 4, 40, 0)) EXPECT_EQ(d, forward);
   for (const Vector3& d : FPSRayActive::PelletDirections(forward, 4, 0, 9)) EXPECT_EQ(d, forward);
+}
+
+// The same shot on two peers with the same scene: the same colliders in the same order.
+TEST(CombatRay, TheSameSeedOnTwoPeersHitsTheSameCollidersInTheSameOrder) {
+  auto replay = [](uint8_t seed) {
+    Range range;
+    std::vector<std::string> order;
+    // A wall of small boxes a few metres ahead, so the pellets of a wide shot part ways.
+    for (int x = -2; x <= 2; ++x)
+      for (int y = -2; y <= 2; ++y) {
+        HitRecorder& box = range.Box({static_cast<float>(x) * 0.12f, static_cast<float>(y) * 0.12f, 3.0f},
+                                     "T" + std::to_string(x) + "_" + std::to_string(y));
+        auto* collider = box.Object().Get<platform::BoxCollider>();
+        collider->Size = Vector3(0.1f, 0.1f, 0.1f);
+        collider->RefreshShape();
+        box.journal = &order;
+      }
+    range.Settle();
+    range.finder.ShootRay({0, 0, 0}, {0, 0, 1}, 12, 120, seed, 5, 10, 1, 3, 0);
+    return order;
+  };
+  const std::vector<std::string> first = replay(77);
+  EXPECT_GT(first.size(), 1u) << "the spread shot should strike several boxes";
+  EXPECT_EQ(replay(77), first);
+  EXPECT_NE(replay(78), first);
+}
+
+TEST(CombatRay, VariantShotsAndTheLookAndUseRays) {
+  Range range;
+  HitRecorder& teammate = range.Box({0, 0, 1.5f}, "Teammate", "Player");
+  HitRecorder& target = range.Box({0, 0, 2.5f}, "Target");
+  HitRecorder& far = range.Box({0, 0, 3.5f}, "Far");
+  range.Settle();
+  const Vector3 forward(0, 0, 1);
+
+  // The test shot strikes like ShootRay but only reports.
+  EXPECT_TRUE(range.finder.ShootRayTest({0, 0, 0}, forward, 2, 0, 0, 30, 10, 1, 7, 0));
+  EXPECT_EQ(target.testHits, 2);
+  EXPECT_TRUE(target.hits.empty());
+  EXPECT_EQ(teammate.testHits, 0) << "passed through like a real shot";
+
+  // The single-hit shots take the nearest collider, whatever it is: here the attacker's own box.
+  EXPECT_TRUE(range.finder.ShootSingleRay({0, 0, 0.1f}, forward, 1, 0, 0, 30, 10, 7, 0));
+  EXPECT_EQ(range.own.hits.size(), 1u);
+  EXPECT_TRUE(range.finder.ShootSingleRay({0, 0, 1.0f}, forward, 1, 0, 0, 30, 10, 7, 0));
+  EXPECT_EQ(teammate.hits.size(), 1u) << "no tag exclusion";
+  EXPECT_TRUE(range.finder.ShootSingleRayTest({0, 0, 2.0f}, forward, 3, 0, 0, 30, 10, 7, 0));
+  EXPECT_EQ(target.testHits, 5);
+  EXPECT_FALSE(range.finder.ShootSingleRay({0, 0, 1.0f}, forward, 0, 0, 0, 30, 10, 7, 0));
+
+  // ShootRayOnce: 50 damage to the nearest.
+  range.finder.ShootRayOnce({0, 0, 2.0f}, forward, 7, 0);
+  ASSERT_EQ(target.hits.size(), 1u);
+  EXPECT_EQ(target.hits[0].Damage, 50);
+
+  // Looks and uses reach everything within 3 m along the ray, unsorted and unfiltered.
+  range.finder.CheckingRay({0, 0, 0.9f}, forward);
+  EXPECT_EQ(teammate.looks, 1);
+  EXPECT_EQ(target.looks, 1);
+  EXPECT_EQ(far.looks, 1);
+  range.finder.CheckingRay({0, 0, -3.0f}, forward);
+  EXPECT_EQ(far.looks, 1) << "beyond 3 m";
+  // Without a character there is nobody to hand over.
+  range.finder.ActiveRay({0, 0, 0.9f}, forward);
+  EXPECT_EQ(target.pickups, 0);
+  auto& user = range.attacker.Add<quellan::CharacterSystem>();
+  range.finder.ActiveRay({0, 0, 0.9f}, forward);
+  range.finder.ActiveLocalRay({0, 0, 0.9f}, forward);
+  EXPECT_EQ(target.pickups, 1);
+  EXPECT_EQ(target.user, &user);
+  EXPECT_EQ(far.localPickups, 1);
 }
 
 TEST(CombatSwing, OverlapStrikesWhatIsInTheConeAndTheTestSendsNothing) {
