@@ -71,6 +71,7 @@ BulletScene::BulletScene(World& world)
 }
 
 BulletScene::~BulletScene() {
+  for (auto& [transform, watch] : watched_) transform->SetPoseWatcher(nullptr);
   for (auto& record : colliders_) {
     for (auto& tree : record->trees) dynamics_.removeCollisionObject(tree.get());
     if (record->object) dynamics_.removeCollisionObject(record->object.get());

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/TreeInstance.h"
 #include "platform/scene/Ref.h"
+#include "platform/scene/Transform.h"
 
 namespace platform {
 
@@ -35,7 +37,6 @@ class Component;
 class RigidBody;
 class SceneObject;
 class StaticGeometry;
-class Transform;
 class WheelCollider;
 class World;
 
@@ -73,6 +74,9 @@ struct ColliderRecord {
   // Transforms from the collider's up to the owner's (or the root's): a parent that changed anywhere
   // on it means the owner must be found again.
   std::vector<const platform::Transform*> ownerPath;
+  // Transforms whose own pose changes move it, from its own up to the root; the scene watches each.
+  std::vector<platform::Transform*> chain;
+  bool dirty = false;  // listed for the next sync
   // A terrain's trees, in the order of its tree list.
   std::vector<std::unique_ptr<btCollisionObject>> trees;
   std::vector<TreeInstance> builtTrees;
@@ -100,7 +104,7 @@ struct BodyRecord {
 
 enum class ContactEventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-class BulletScene {
+class BulletScene final : public platform::Transform::Watcher {
  public:
   explicit BulletScene(World& world);
   ~BulletScene();
@@ -128,10 +132,9 @@ class BulletScene {
   Vector3 Gravity() const { return FromBullet(dynamics_.getGravity()); }
   void SetGravity(const Vector3& gravity);
 
-  // Catches up with transforms moved since the last step or query (cheap when nothing moved).
+  // Catches up with transforms moved since the last step or query; touches only the colliders
+  // they carry (and the bodies), nothing when nothing moved.
   void CatchUp();
-  // After writing a transform the simulation already agrees with: keeps the cheap path open.
-  void NoteOwnPoseWrite(uint64_t version);
   void Step(float seconds);
   void DeliverContacts();
   void SetShuttingDown() { shuttingDown_ = true; }
@@ -168,6 +171,7 @@ class BulletScene {
                RaycastHit& hit) const;
 
   btTransform ShapePose(const ColliderRecord& record) const;
+  // Wakes the dynamic bodies whose bounds touch the box.
   void WakeBodiesIn(const btVector3& min, const btVector3& max);
   Vector3 VelocityAt(const btCollisionObject& object, const btVector3& point) const;
 
@@ -197,7 +201,14 @@ class BulletScene {
   void RemoveFromBody(ColliderRecord& record);
   BodyRecord* NearestBody(const Collider& collider) const;
   bool BuildShape(ColliderRecord& record);
+  void PoseChanged(platform::Transform& changed) override;
+  void TransformGone(platform::Transform& gone) override;
+  void WatchChain(ColliderRecord& record);
+  void UnwatchChain(ColliderRecord& record);
+  static bool ChainIntact(const ColliderRecord& record);
+  void MarkDirty(ColliderRecord& record);
   void SyncPoses(bool stepping);
+  void SyncCollider(ColliderRecord& record);
   void SyncBody(BodyRecord& body, bool stepping);
   void ApplyBodySettings(BodyRecord& body, bool force);
   void UpdateChildFrames(BodyRecord& body);
@@ -234,6 +245,16 @@ class BulletScene {
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::vector<WheelCollider*> wheels_;
+
+  // Watched transforms, with the records whose chain holds each; the ones whose pose changed since
+  // the last sync; and the records they move, synced at the next step or query.
+  struct Watch {
+    std::vector<ColliderRecord*> records;
+    bool moved = false;
+  };
+  std::unordered_map<platform::Transform*, Watch> watched_;
+  std::vector<platform::Transform*> moved_;
+  std::vector<ColliderRecord*> dirty_;
 
   std::vector<PairKey> triggerPairs_, collisionPairs_;
   std::unordered_set<PairKey, PairHash> triggerSet_, collisionSet_;

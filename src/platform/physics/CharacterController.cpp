@@ -260,7 +260,6 @@ void CharacterController::Place(const Vector3& shapeCenter) {
   const Vector3 position = shapeCenter - t.Rotation() * Center;
   if (position != t.Position()) t.SetPosition(position);
   record.poseVersion = t.PoseVersion();
-  scene.NoteOwnPoseWrite(record.poseVersion);
   record.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::ToBullet(shapeCenter)));
   scene.Dynamics().updateSingleAabb(record.object.get());
 }
