@@ -65,6 +65,9 @@ BulletScene::BulletScene(World& world)
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   // Static objects sleep and are moved by hand; only moving objects need their bounds each step.
   dynamics_.setForceUpdateAllAabbs(false);
+  // Pairs are looked for once per step, not on every move: hundreds of characters move between
+  // steps and each move would otherwise search the thousands of trees at once.
+  broadphase_.m_deferedcollide = true;
   dynamics_.setGravity(btVector3(0, -9.81f, 0));
   layerMatrix_.fill(0xFFFFFFFFu);
   poseMarker_ = world_.PoseVersion();
