@@ -143,9 +143,14 @@ class BulletScene final : public platform::Transform::Watcher {
                QueryTriggers triggers, RaycastHit& hit);
   void RayCastAll(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
                   QueryTriggers triggers, std::vector<RaycastHit>& out);
+  // Collision objects whose bounds touch the box, in the broadphase's order. A query that stays
+  // inside the box can be given the list (`near`) instead of walking the broadphase again; it then
+  // meets the same objects in the same order, as long as nothing was added, removed or moved.
+  void GatherNear(const btVector3& low, const btVector3& high, std::vector<btCollisionObject*>& out);
   // The nearest hit among the colliders `accept` lets through.
   bool RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
-                       const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit);
+                       const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit,
+                       const std::vector<btCollisionObject*>* near = nullptr);
   // Sweeps an upright capsule from `from` to `to` (shape centres) against the colliders `accept`
   // lets through, except `self`; only surfaces the capsule runs into count.
   struct CapsuleSweepHit {
@@ -156,7 +161,7 @@ class BulletScene final : public platform::Transform::Watcher {
   };
   bool SweepCapsule(const btCapsuleShape& shape, const btCollisionObject* self, const Vector3& from,
                     const Vector3& to, const std::function<bool(const ColliderRecord&)>& accept,
-                    CapsuleSweepHit& hit);
+                    CapsuleSweepHit& hit, const std::vector<btCollisionObject*>* near = nullptr);
   void OverlapSphere(const Vector3& center, float radius, uint32_t mask, QueryTriggers triggers,
                      std::vector<Collider*>& out);
   void CollectStaticGeometry(StaticGeometry& out, const std::function<bool(const Collider&)>& include) const;

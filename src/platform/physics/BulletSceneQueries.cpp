@@ -193,14 +193,25 @@ bool BulletScene::RayCast(const Vector3& origin, const Vector3& direction, float
 }
 
 bool BulletScene::RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                  const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit) {
+                                  const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit,
+                                  const std::vector<btCollisionObject*>* near) {
   const Vector3 unit = direction.Normalized();
   const float length = std::min(maxDistance, kLongestRay);
   if (unit.IsZero() || !(length > 0)) return false;
   CatchUp();
   const btVector3 from = ToBullet(origin), to = ToBullet(origin + unit * length);
   RayQuery query(*this, from, to, false, std::cref(accept));
-  broadphase_.rayTest(from, to, query);
+  if (near) {
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    for (btCollisionObject* object : *near)
+      if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+          TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax))
+        query.process(proxy);
+  } else {
+    broadphase_.rayTest(from, to, query);
+  }
   if (!query.best) return false;
   FillHit(*query.best, query.bestTree, origin + unit * query.nearest, FromBullet(query.bestNormal),
           query.nearest, hit);
