@@ -122,7 +122,7 @@ void BulletScene::StepWheels(float seconds) {
 }
 
 void BulletScene::Step(float seconds) {
-  SyncPoses(true);
+  SyncPoses(true, false);
   StepWheels(seconds);
   dynamics_.stepSimulation(seconds, 0, seconds);
   WriteBack();

@@ -135,6 +135,9 @@ class BulletScene final : public platform::Transform::Watcher {
   // Catches up with transforms moved since the last step or query; touches only the colliders
   // they carry (and the bodies), nothing when nothing moved.
   void CatchUp();
+  // The same for a query that never sees triggers: moved triggers wait for the next full catch-up
+  // (a query that may see them, or the step).
+  void CatchUpSolids();
   void Step(float seconds);
   void DeliverContacts();
   void SetShuttingDown() { shuttingDown_ = true; }
@@ -145,7 +148,8 @@ class BulletScene final : public platform::Transform::Watcher {
                   QueryTriggers triggers, std::vector<RaycastHit>& out);
   // Collision objects whose bounds touch the box, in the broadphase's order. A query that stays
   // inside the box can be given the list (`near`) instead of walking the broadphase again; it then
-  // meets the same objects in the same order, as long as nothing was added, removed or moved.
+  // meets the same objects in the same order, as long as nothing was added, removed or moved (it
+  // does not catch up: the caller did before gathering).
   void GatherNear(const btVector3& low, const btVector3& high, std::vector<btCollisionObject*>& out);
   // The nearest hit among the colliders `accept` lets through.
   bool RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
@@ -212,7 +216,7 @@ class BulletScene final : public platform::Transform::Watcher {
   void UnwatchChain(ColliderRecord& record);
   static bool ChainIntact(const ColliderRecord& record);
   void MarkDirty(ColliderRecord& record);
-  void SyncPoses(bool stepping);
+  void SyncPoses(bool stepping, bool solidsOnly);
   void SyncCollider(ColliderRecord& record);
   void SyncBody(BodyRecord& body, bool stepping);
   void ApplyBodySettings(BodyRecord& body, bool force);

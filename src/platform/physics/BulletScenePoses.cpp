@@ -95,8 +95,13 @@ void BulletScene::MarkDirty(ColliderRecord& record) {
 
 void BulletScene::CatchUp() {
   // Pose versions come from one counter: if none was drawn since the last sync, nothing moved.
+  if (world_.PoseVersion() == poseMarker_ && dirty_.empty()) return;
+  SyncPoses(false, false);
+}
+
+void BulletScene::CatchUpSolids() {
   if (world_.PoseVersion() == poseMarker_) return;
-  SyncPoses(false);
+  SyncPoses(false, true);
 }
 
 void BulletScene::ApplyLayerChanges() {
@@ -118,7 +123,7 @@ void BulletScene::ApplyLayerChanges() {
   }
 }
 
-void BulletScene::SyncPoses(bool stepping) {
+void BulletScene::SyncPoses(bool stepping, bool solidsOnly) {
   if (stepping) {
     ApplyLayerChanges();
     for (auto& record : colliders_)
@@ -135,6 +140,10 @@ void BulletScene::SyncPoses(bool stepping) {
   std::vector<ColliderRecord*> dirty = std::move(dirty_);
   dirty_.clear();
   for (ColliderRecord* record : dirty) {
+    if (solidsOnly && record->trigger) {
+      dirty_.push_back(record);
+      continue;
+    }
     record->dirty = false;
     SyncCollider(*record);
   }

@@ -198,7 +198,7 @@ bool BulletScene::RayCastFiltered(const Vector3& origin, const Vector3& directio
   const Vector3 unit = direction.Normalized();
   const float length = std::min(maxDistance, kLongestRay);
   if (unit.IsZero() || !(length > 0)) return false;
-  CatchUp();
+  if (!near) CatchUp();
   const btVector3 from = ToBullet(origin), to = ToBullet(origin + unit * length);
   RayQuery query(*this, from, to, false, std::cref(accept));
   if (near) {

@@ -320,7 +320,8 @@ CollisionFlags CharacterController::Move(const Vector3& offset) {
     velocity_ = Vector3::Zero();
     return flags_;
   }
-  PhysicsWorld::Of(Object().OwnerWorld()).Scene().CatchUp();  // see what moved, and where we were put
+  // See what moved, and where we were put; the capsule never meets triggers.
+  PhysicsWorld::Of(Object().OwnerWorld()).Scene().CatchUpSolids();
   RefreshCapsule();
   std::erase_if(passThrough_, [this](const Ref<CharacterController>& other) {
     return !other || other.Get() == this || !Overlaps(*other);

@@ -57,6 +57,21 @@ TEST(PhysicsPoseSync, AQueryRightAfterAMoveSeesTheCollidersItCarried) {
          return walker.Transform().Position().x;
        },
        {0}},
+      {"a trigger moved before a character's Move that leaves it where it was",
+       [](World& world) {
+         AddBox(world, "Wall", {-10, 1, 1.5f}, {2, 4, 1});
+         auto& walker = world.CreateObject("Walker");
+         walker.Transform().SetPosition({-10, 1, 0.46f});  // within its skin of the wall
+         auto& capsule = walker.Add<CharacterController>();
+         auto& stand = world.CreateObject("Stand");
+         AddHitBox(world, stand, {0, 2.5f, 0});
+         world.Step(0.02f);
+         stand.Transform().SetPosition({4, 0, 0});
+         capsule.Move({0, 0, 0.1f});  // its own catch-up leaves triggers for a query that sees them
+         EXPECT_EQ(walker.Transform().Position(), Vector3(-10, 1, 0.46f)) << "the move went nowhere";
+         return 4.0f;
+       },
+       {0}},
       {"moving the new parent carries a reparented collider",
        [](World& world) {
          auto& first = world.CreateObject("First");
