@@ -138,6 +138,13 @@ class BulletScene final : public platform::Transform::Watcher {
   // The same for a query that never sees triggers: moved triggers wait for the next full catch-up
   // (a query that may see them, or the step).
   void CatchUpSolids();
+  void CatchUpFor(QueryTriggers triggers) {
+    if (triggers == QueryTriggers::Ignore) {
+      CatchUpSolids();
+    } else {
+      CatchUp();
+    }
+  }
   void Step(float seconds);
   void DeliverContacts();
   void SetShuttingDown() { shuttingDown_ = true; }
@@ -216,6 +223,9 @@ class BulletScene final : public platform::Transform::Watcher {
   void UnwatchChain(ColliderRecord& record);
   static bool ChainIntact(const ColliderRecord& record);
   void MarkDirty(ColliderRecord& record);
+  bool NearestRayHit(const Vector3& origin, const Vector3& direction, float maxDistance,
+                     const std::function<bool(const ColliderRecord&)>& accept,
+                     const std::vector<btCollisionObject*>* near, RaycastHit& hit);
   void SyncPoses(bool stepping, bool solidsOnly);
   void SyncCollider(ColliderRecord& record);
   void SyncBody(BodyRecord& body, bool stepping);

@@ -167,9 +167,18 @@ void BulletScene::SyncCollider(ColliderRecord& record) {
     return;
   }
   if (!record.object) return;
+  if (record.controller) {
+    // An upright capsule only turned in place has not been put anywhere new.
+    const btTransform pose = ShapePose(record);
+    if (pose.getOrigin() == record.object->getWorldTransform().getOrigin()) return;
+    record.object->setWorldTransform(pose);
+    dynamics_.updateSingleAabb(record.object.get());
+    static_cast<CharacterController&>(collider).Teleported();
+    return;
+  }
   const btBroadphaseProxy* proxy = record.object->getBroadphaseHandle();
   const btVector3 oldMin = proxy->m_aabbMin, oldMax = proxy->m_aabbMax;
-  if (!record.controller && !record.terrain && AbsScale(collider.Transform().LossyScale()) != record.scale) {
+  if (!record.terrain && AbsScale(collider.Transform().LossyScale()) != record.scale) {
     std::unique_ptr<btCollisionShape> old = std::move(record.shape);
     if (BuildShape(record)) {
       record.object->setCollisionShape(record.shape.get());
@@ -177,14 +186,10 @@ void BulletScene::SyncCollider(ColliderRecord& record) {
       record.shape = std::move(old);
     }
   }
-  const btVector3 oldOrigin = record.object->getWorldTransform().getOrigin();
   record.object->setWorldTransform(ShapePose(record));
   dynamics_.updateSingleAabb(record.object.get());
-  // An upright capsule only turned in place has not been put anywhere new.
-  if (record.controller && record.object->getWorldTransform().getOrigin() != oldOrigin)
-    static_cast<CharacterController&>(collider).Teleported();
   if (record.terrain) RebuildTrees(record, true);
-  if (!record.controller && !record.body) {
+  if (!record.body) {
     const btBroadphaseProxy* moved = record.object->getBroadphaseHandle();
     btVector3 low = oldMin, high = oldMax;
     low.setMin(moved->m_aabbMin);
