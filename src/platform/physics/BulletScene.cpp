@@ -76,7 +76,7 @@ BulletScene::BulletScene(World& world)
 BulletScene::~BulletScene() {
   for (auto& [transform, watch] : watched_) transform->SetPoseWatcher(nullptr);
   for (auto& record : colliders_) {
-    for (auto& tree : record->trees) dynamics_.removeCollisionObject(tree.get());
+    for (auto& tree : record->trees) RemoveTree(*tree);
     if (record->object) dynamics_.removeCollisionObject(record->object.get());
     record->collider->record_ = nullptr;
   }

@@ -126,6 +126,8 @@ class BulletScene final : public platform::Transform::Watcher {
   // `all`: every tree again (the terrain moved or changed); else only the span that differs.
   void RebuildTrees(ColliderRecord& record, bool all);
   void RebuildBody(BodyRecord& body);
+  void AddTree(btCollisionObject& tree);
+  void RemoveTree(btCollisionObject& tree);
 
   bool LayersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
   void SetLayerCollision(int a, int b, bool collide);

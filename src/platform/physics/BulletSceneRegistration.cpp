@@ -75,7 +75,7 @@ void BulletScene::AddStandalone(ColliderRecord& record) {
 }
 
 void BulletScene::RemoveStandalone(ColliderRecord& record) {
-  for (auto& tree : record.trees) dynamics_.removeCollisionObject(tree.get());
+  for (auto& tree : record.trees) RemoveTree(*tree);
   record.trees.clear();
   record.builtTrees.clear();
   if (record.object) dynamics_.removeCollisionObject(record.object.get());
