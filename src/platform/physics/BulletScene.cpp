@@ -65,14 +65,18 @@ BulletScene::BulletScene(World& world)
   broadphase_.getOverlappingPairCache()->setOverlapFilterCallback(filter_.get());
   // Static objects sleep and are moved by hand; only moving objects need their bounds each step.
   dynamics_.setForceUpdateAllAabbs(false);
+  // Pairs are looked for once per step, not on every move: hundreds of characters move between
+  // steps and each move would otherwise search the thousands of trees at once.
+  broadphase_.m_deferedcollide = true;
   dynamics_.setGravity(btVector3(0, -9.81f, 0));
   layerMatrix_.fill(0xFFFFFFFFu);
   poseMarker_ = world_.PoseVersion();
 }
 
 BulletScene::~BulletScene() {
+  for (auto& [transform, watch] : watched_) transform->SetPoseWatcher(nullptr);
   for (auto& record : colliders_) {
-    for (auto& tree : record->trees) dynamics_.removeCollisionObject(tree.get());
+    for (auto& tree : record->trees) RemoveTree(*tree);
     if (record->object) dynamics_.removeCollisionObject(record->object.get());
     record->collider->record_ = nullptr;
   }
@@ -118,7 +122,7 @@ void BulletScene::StepWheels(float seconds) {
 }
 
 void BulletScene::Step(float seconds) {
-  SyncPoses(true);
+  SyncPoses(true, false);
   StepWheels(seconds);
   dynamics_.stepSimulation(seconds, 0, seconds);
   WriteBack();

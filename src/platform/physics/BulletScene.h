@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "platform/physics/RaycastHit.h"
 #include "platform/physics/TreeInstance.h"
 #include "platform/scene/Ref.h"
+#include "platform/scene/Transform.h"
 
 namespace platform {
 
@@ -35,7 +37,6 @@ class Component;
 class RigidBody;
 class SceneObject;
 class StaticGeometry;
-class Transform;
 class WheelCollider;
 class World;
 
@@ -73,6 +74,9 @@ struct ColliderRecord {
   // Transforms from the collider's up to the owner's (or the root's): a parent that changed anywhere
   // on it means the owner must be found again.
   std::vector<const platform::Transform*> ownerPath;
+  // Transforms whose own pose changes move it, from its own up to the root; the scene watches each.
+  std::vector<platform::Transform*> chain;
+  bool dirty = false;  // listed for the next sync
   // A terrain's trees, in the order of its tree list.
   std::vector<std::unique_ptr<btCollisionObject>> trees;
   std::vector<TreeInstance> builtTrees;
@@ -100,7 +104,7 @@ struct BodyRecord {
 
 enum class ContactEventKind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter };
 
-class BulletScene {
+class BulletScene final : public platform::Transform::Watcher {
  public:
   explicit BulletScene(World& world);
   ~BulletScene();
@@ -122,16 +126,27 @@ class BulletScene {
   // `all`: every tree again (the terrain moved or changed); else only the span that differs.
   void RebuildTrees(ColliderRecord& record, bool all);
   void RebuildBody(BodyRecord& body);
+  void AddTree(btCollisionObject& tree);
+  void RemoveTree(btCollisionObject& tree);
 
   bool LayersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
   void SetLayerCollision(int a, int b, bool collide);
   Vector3 Gravity() const { return FromBullet(dynamics_.getGravity()); }
   void SetGravity(const Vector3& gravity);
 
-  // Catches up with transforms moved since the last step or query (cheap when nothing moved).
+  // Catches up with transforms moved since the last step or query; touches only the colliders
+  // they carry (and the bodies), nothing when nothing moved.
   void CatchUp();
-  // After writing a transform the simulation already agrees with: keeps the cheap path open.
-  void NoteOwnPoseWrite(uint64_t version);
+  // The same for a query that never sees triggers: moved triggers wait for the next full catch-up
+  // (a query that may see them, or the step).
+  void CatchUpSolids();
+  void CatchUpFor(QueryTriggers triggers) {
+    if (triggers == QueryTriggers::Ignore) {
+      CatchUpSolids();
+    } else {
+      CatchUp();
+    }
+  }
   void Step(float seconds);
   void DeliverContacts();
   void SetShuttingDown() { shuttingDown_ = true; }
@@ -140,9 +155,15 @@ class BulletScene {
                QueryTriggers triggers, RaycastHit& hit);
   void RayCastAll(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
                   QueryTriggers triggers, std::vector<RaycastHit>& out);
+  // Collision objects whose bounds touch the box, in the broadphase's order. A query that stays
+  // inside the box can be given the list (`near`) instead of walking the broadphase again; it then
+  // meets the same objects in the same order, as long as nothing was added, removed or moved (it
+  // does not catch up: the caller did before gathering).
+  void GatherNear(const btVector3& low, const btVector3& high, std::vector<btCollisionObject*>& out);
   // The nearest hit among the colliders `accept` lets through.
   bool RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
-                       const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit);
+                       const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit,
+                       const std::vector<btCollisionObject*>* near = nullptr);
   // Sweeps an upright capsule from `from` to `to` (shape centres) against the colliders `accept`
   // lets through, except `self`; only surfaces the capsule runs into count.
   struct CapsuleSweepHit {
@@ -153,7 +174,7 @@ class BulletScene {
   };
   bool SweepCapsule(const btCapsuleShape& shape, const btCollisionObject* self, const Vector3& from,
                     const Vector3& to, const std::function<bool(const ColliderRecord&)>& accept,
-                    CapsuleSweepHit& hit);
+                    CapsuleSweepHit& hit, const std::vector<btCollisionObject*>* near = nullptr);
   void OverlapSphere(const Vector3& center, float radius, uint32_t mask, QueryTriggers triggers,
                      std::vector<Collider*>& out);
   void CollectStaticGeometry(StaticGeometry& out, const std::function<bool(const Collider&)>& include) const;
@@ -168,6 +189,7 @@ class BulletScene {
                RaycastHit& hit) const;
 
   btTransform ShapePose(const ColliderRecord& record) const;
+  // Wakes the dynamic bodies whose bounds touch the box.
   void WakeBodiesIn(const btVector3& min, const btVector3& max);
   Vector3 VelocityAt(const btCollisionObject& object, const btVector3& point) const;
 
@@ -197,7 +219,17 @@ class BulletScene {
   void RemoveFromBody(ColliderRecord& record);
   BodyRecord* NearestBody(const Collider& collider) const;
   bool BuildShape(ColliderRecord& record);
-  void SyncPoses(bool stepping);
+  void PoseChanged(platform::Transform& changed) override;
+  void TransformGone(platform::Transform& gone) override;
+  void WatchChain(ColliderRecord& record);
+  void UnwatchChain(ColliderRecord& record);
+  static bool ChainIntact(const ColliderRecord& record);
+  void MarkDirty(ColliderRecord& record);
+  bool NearestRayHit(const Vector3& origin, const Vector3& direction, float maxDistance,
+                     const std::function<bool(const ColliderRecord&)>& accept,
+                     const std::vector<btCollisionObject*>* near, RaycastHit& hit);
+  void SyncPoses(bool stepping, bool solidsOnly);
+  void SyncCollider(ColliderRecord& record);
   void SyncBody(BodyRecord& body, bool stepping);
   void ApplyBodySettings(BodyRecord& body, bool force);
   void UpdateChildFrames(BodyRecord& body);
@@ -234,6 +266,16 @@ class BulletScene {
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::vector<WheelCollider*> wheels_;
+
+  // Watched transforms, with the records whose chain holds each; the ones whose pose changed since
+  // the last sync; and the records they move, synced at the next step or query.
+  struct Watch {
+    std::vector<ColliderRecord*> records;
+    bool moved = false;
+  };
+  std::unordered_map<platform::Transform*, Watch> watched_;
+  std::vector<platform::Transform*> moved_;
+  std::vector<ColliderRecord*> dirty_;
 
   std::vector<PairKey> triggerPairs_, collisionPairs_;
   std::unordered_set<PairKey, PairHash> triggerSet_, collisionSet_;

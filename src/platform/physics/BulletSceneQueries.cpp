@@ -187,20 +187,38 @@ void BulletScene::FillHit(ColliderRecord& record, int tree, const Vector3& point
 
 bool BulletScene::RayCast(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
                           QueryTriggers triggers, RaycastHit& hit) {
-  return RayCastFiltered(
+  CatchUpFor(triggers);
+  return NearestRayHit(
       origin, direction, maxDistance,
-      [mask, triggers](const ColliderRecord& r) { return Accepts(r, mask, triggers); }, hit);
+      [mask, triggers](const ColliderRecord& r) { return Accepts(r, mask, triggers); }, nullptr, hit);
 }
 
 bool BulletScene::RayCastFiltered(const Vector3& origin, const Vector3& direction, float maxDistance,
-                                  const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit) {
+                                  const std::function<bool(const ColliderRecord&)>& accept, RaycastHit& hit,
+                                  const std::vector<btCollisionObject*>* near) {
+  if (!near) CatchUp();
+  return NearestRayHit(origin, direction, maxDistance, accept, near, hit);
+}
+
+bool BulletScene::NearestRayHit(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                const std::function<bool(const ColliderRecord&)>& accept,
+                                const std::vector<btCollisionObject*>* near, RaycastHit& hit) {
   const Vector3 unit = direction.Normalized();
   const float length = std::min(maxDistance, kLongestRay);
   if (unit.IsZero() || !(length > 0)) return false;
-  CatchUp();
   const btVector3 from = ToBullet(origin), to = ToBullet(origin + unit * length);
   RayQuery query(*this, from, to, false, std::cref(accept));
-  broadphase_.rayTest(from, to, query);
+  if (near) {
+    btVector3 low = from, high = from;
+    low.setMin(to);
+    high.setMax(to);
+    for (btCollisionObject* object : *near)
+      if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+          TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax))
+        query.process(proxy);
+  } else {
+    broadphase_.rayTest(from, to, query);
+  }
   if (!query.best) return false;
   FillHit(*query.best, query.bestTree, origin + unit * query.nearest, FromBullet(query.bestNormal),
           query.nearest, hit);
@@ -213,7 +231,7 @@ void BulletScene::RayCastAll(const Vector3& origin, const Vector3& direction, fl
   const Vector3 unit = direction.Normalized();
   const float length = std::min(maxDistance, kLongestRay);
   if (unit.IsZero() || !(length > 0)) return;
-  CatchUp();
+  CatchUpFor(triggers);
   const btVector3 from = ToBullet(origin), to = ToBullet(origin + unit * length);
   RayQuery query(*this, from, to, true,
                  [mask, triggers](const ColliderRecord& r) { return Accepts(r, mask, triggers); });
@@ -230,7 +248,7 @@ void BulletScene::OverlapSphere(const Vector3& center, float radius, uint32_t ma
                                 std::vector<Collider*>& out) {
   out.clear();
   if (!(radius > 0)) return;
-  CatchUp();
+  CatchUpFor(triggers);
   btSphereShape sphere(radius);
   btCollisionObject probe;
   probe.setCollisionShape(&sphere);

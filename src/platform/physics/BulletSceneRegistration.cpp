@@ -39,6 +39,7 @@ void BulletScene::Add(Collider& collider) {
   collider.record_ = &record;
   colliders_.push_back(std::move(owned));
 
+  WatchChain(record);
   RefreshOwner(record);
   BodyRecord* body = (record.controller || record.terrain) ? nullptr : NearestBody(collider);
   if (body && !record.trigger) {
@@ -74,7 +75,7 @@ void BulletScene::AddStandalone(ColliderRecord& record) {
 }
 
 void BulletScene::RemoveStandalone(ColliderRecord& record) {
-  for (auto& tree : record.trees) dynamics_.removeCollisionObject(tree.get());
+  for (auto& tree : record.trees) RemoveTree(*tree);
   record.trees.clear();
   record.builtTrees.clear();
   if (record.object) dynamics_.removeCollisionObject(record.object.get());
@@ -112,6 +113,7 @@ void BulletScene::Remove(Collider& collider, bool reportExits) {
   ColliderRecord* record = collider.record_;
   if (!record) return;
   const bool controller = record->controller;
+  UnwatchChain(*record);
   RemoveRecord(*record);
   collider.record_ = nullptr;
   const size_t slot = record->slot;

@@ -206,15 +206,31 @@ bool SweepIntoShape(const SweptCapsule& s, const btCapsuleShape& capsule, btColl
 
 }  // namespace
 
+void BulletScene::GatherNear(const btVector3& low, const btVector3& high,
+                             std::vector<btCollisionObject*>& out) {
+  Candidates candidates;
+  candidates.found = std::move(out);
+  candidates.found.clear();
+  broadphase_.aabbTest(low, high, candidates);
+  out = std::move(candidates.found);
+}
+
 bool BulletScene::SweepCapsule(const btCapsuleShape& shape, const btCollisionObject* self,
                                const Vector3& from, const Vector3& to,
                                const std::function<bool(const ColliderRecord&)>& accept,
-                               CapsuleSweepHit& result) {
+                               CapsuleSweepHit& result, const std::vector<btCollisionObject*>* near) {
   const btVector3 motion = ToBullet(to - from);
   if (motion.length2() < 1e-14f) return false;
   const SweptCapsule sweep = DescribeSweep(shape, ToBullet(from), motion);
   Candidates candidates;
-  broadphase_.aabbTest(sweep.low, sweep.high, candidates);
+  if (near) {
+    for (btCollisionObject* object : *near)
+      if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
+          TestAabbAgainstAabb2(sweep.low, sweep.high, proxy->m_aabbMin, proxy->m_aabbMax))
+        candidates.found.push_back(object);
+  } else {
+    broadphase_.aabbTest(sweep.low, sweep.high, candidates);
+  }
 
   bool found = false;
   auto sweepInto = [&](ColliderRecord& record, int tree, btCollisionObject* object,

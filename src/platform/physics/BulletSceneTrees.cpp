@@ -6,6 +6,23 @@
 
 namespace platform::detail {
 
+// Trees join the broadphase alone, not the dynamics world's list of objects: they never move, and
+// the world walks that list several times per step.
+void BulletScene::AddTree(btCollisionObject& tree) {
+  btVector3 min, max;
+  tree.getCollisionShape()->getAabb(tree.getWorldTransform(), min, max);
+  tree.setBroadphaseHandle(broadphase_.createProxy(min, max, tree.getCollisionShape()->getShapeType(), &tree,
+                                                   1, -1, &dispatcher_));
+}
+
+void BulletScene::RemoveTree(btCollisionObject& tree) {
+  btBroadphaseProxy* proxy = tree.getBroadphaseHandle();
+  if (!proxy) return;
+  broadphase_.getOverlappingPairCache()->cleanProxyFromPairs(proxy, &dispatcher_);
+  broadphase_.destroyProxy(proxy, &dispatcher_);
+  tree.setBroadphaseHandle(nullptr);
+}
+
 void BulletScene::RebuildTrees(ColliderRecord& record, bool all) {
   if (!record.object) return;
   const Terrain* terrain = static_cast<TerrainCollider*>(record.collider)->TerrainData();
@@ -23,7 +40,7 @@ void BulletScene::RebuildTrees(ColliderRecord& record, bool all) {
            built[built.size() - 1 - tail] == wanted[wanted.size() - 1 - tail])
       ++tail;
   }
-  for (size_t i = head; i < objects.size() - tail; ++i) dynamics_.removeCollisionObject(objects[i].get());
+  for (size_t i = head; i < objects.size() - tail; ++i) RemoveTree(*objects[i]);
   std::vector<std::unique_ptr<btCollisionObject>> middle;
   for (size_t i = head; i < wanted.size() - tail; ++i) {
     const TreeInstance& tree = wanted[i];
@@ -46,7 +63,7 @@ void BulletScene::RebuildTrees(ColliderRecord& record, bool all) {
   result.reserve(wanted.size());
   for (size_t i = 0; i < head; ++i) result.push_back(std::move(objects[i]));
   for (auto& object : middle) {
-    dynamics_.addCollisionObject(object.get(), 1, -1);
+    AddTree(*object);
     result.push_back(std::move(object));
   }
   for (size_t i = objects.size() - tail; i < objects.size(); ++i) result.push_back(std::move(objects[i]));

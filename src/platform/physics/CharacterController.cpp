@@ -30,6 +30,11 @@ enum PassKind { kUpPass, kSidePass, kDownPass };
 constexpr int kSlideIterations = 4;
 // Below this a normal counts as horizontal: walls are never ground, overhangs are ceilings.
 constexpr float kFlat = 0.01f;
+// The probe for the surface under a ground contact: from this far above it, this far down, this
+// far out from the capsule's axis.
+constexpr float kGroundProbeRise = 0.1f;
+constexpr float kGroundProbeLength = 0.25f;
+constexpr float kGroundProbeOutward = 0.02f;
 
 float ClampedRadius(float radius) { return std::max(radius, 0.01f); }
 float CylinderLength(float height, float radius) {
@@ -102,7 +107,7 @@ bool CharacterController::Sweep(const Vector3& from, const Vector3& to, SweepHit
   detail::BulletScene& scene = PhysicsWorld::Of(Object().OwnerWorld()).Scene();
   detail::BulletScene::CapsuleSweepHit found;
   if (!scene.SweepCapsule(static_cast<const btCapsuleShape&>(*self.shape), self.object.get(), from, to,
-                          SolidFilter(), found))
+                          SolidFilter(), found, &near_))
     return false;
   hit.distance = found.fraction * Vector3::Distance(from, to);
   hit.point = found.point;
@@ -133,12 +138,12 @@ Vector3 CharacterController::SurfaceBelow(const Vector3& contact, const Vector3&
                                           const Vector3& center) const {
   // Probe a little outward from the capsule's axis: on a step's edge that lands on the step's top.
   Vector3 outward(contact.x - center.x, 0, contact.z - center.z);
-  outward = outward.Normalized() * 0.02f;
-  const Vector3 from = contact + outward + Vector3(0, 0.1f, 0);
+  outward = outward.Normalized() * kGroundProbeOutward;
+  const Vector3 from = contact + outward + Vector3(0, kGroundProbeRise, 0);
   RaycastHit hit;
   if (!PhysicsWorld::Of(Object().OwnerWorld())
            .Scene()
-           .RayCastFiltered(from, Vector3::Down(), 0.25f, SolidFilter(), hit))
+           .RayCastFiltered(from, Vector3::Down(), kGroundProbeLength, SolidFilter(), hit, &near_))
     return contactNormal;
   return hit.normal.y > 0 ? hit.normal : contactNormal;
 }
@@ -260,7 +265,6 @@ void CharacterController::Place(const Vector3& shapeCenter) {
   const Vector3 position = shapeCenter - t.Rotation() * Center;
   if (position != t.Position()) t.SetPosition(position);
   record.poseVersion = t.PoseVersion();
-  scene.NoteOwnPoseWrite(record.poseVersion);
   record.object->setWorldTransform(btTransform(btQuaternion::getIdentity(), detail::ToBullet(shapeCenter)));
   scene.Dynamics().updateSingleAabb(record.object.get());
 }
@@ -284,6 +288,22 @@ void CharacterController::Depenetrate() {
   Place(center);
 }
 
+void CharacterController::GatherNear(const Vector3& start, const Vector3& offset, float stepUp) {
+  // How far the move's sweeps can reach from the start: the lift, the sideways travel (which a slope
+  // may turn up or down), the drop, the skin beyond each sweep, and the ground probes below contacts.
+  const float skin = std::max(SkinWidth, 0.0001f);
+  const float sideways = Vector3(offset.x, 0, offset.z).Magnitude();
+  const float across = sideways + skin + kGroundProbeOutward;
+  const float up = std::max(offset.y, 0.0f) + stepUp + sideways + skin + kGroundProbeRise;
+  const float down = std::max(-offset.y, 0.0f) + sideways + skin + kGroundProbeLength - kGroundProbeRise;
+  const float radius = ClampedRadius(Radius), halfHeight = 0.5f * CylinderLength(Height, Radius) + radius;
+  const btVector3 center = detail::ToBullet(start);
+  PhysicsWorld::Of(Object().OwnerWorld())
+      .Scene()
+      .GatherNear(center - btVector3(radius + across, halfHeight + down, radius + across),
+                  center + btVector3(radius + across, halfHeight + up, radius + across), near_);
+}
+
 bool CharacterController::Overlaps(const CharacterController& other) const {
   // Both are upright capsules: the distance of their axis segments against the radii.
   const Vector3 a = WorldCenter(), b = other.WorldCenter();
@@ -300,7 +320,8 @@ CollisionFlags CharacterController::Move(const Vector3& offset) {
     velocity_ = Vector3::Zero();
     return flags_;
   }
-  PhysicsWorld::Of(Object().OwnerWorld()).Scene().CatchUp();  // see what moved, and where we were put
+  // See what moved, and where we were put; the capsule never meets triggers.
+  PhysicsWorld::Of(Object().OwnerWorld()).Scene().CatchUpSolids();
   RefreshCapsule();
   std::erase_if(passThrough_, [this](const Ref<CharacterController>& other) {
     return !other || other.Get() == this || !Overlaps(*other);
@@ -312,6 +333,8 @@ CollisionFlags CharacterController::Move(const Vector3& offset) {
   const float walkableY = std::cos(Mathf::Clamp(SlopeLimit, 0, 90) * Mathf::kDeg2Rad);
   const bool sideways = offset.x != 0 || offset.z != 0;
   const float stepUp = IsGrounded() && sideways ? Mathf::Clamp(StepOffset, 0, Height) : 0;
+  // Nothing in the scene moves until the capsule is placed: one broadphase walk serves the move.
+  GatherNear(start, offset, stepUp);
 
   std::vector<ControllerHit> hits;
   Vector3 groundNormal;
@@ -329,6 +352,7 @@ CollisionFlags CharacterController::Move(const Vector3& offset) {
     flags = MoveOnce(position, offset, 0, hits, groundNormal);
   }
 
+  near_.clear();
   Place(position);
   flags_ = flags;
   const float seconds = Clock::FrameTime();

@@ -7,8 +7,8 @@
 // rounded edge of a step reads as the step's top). It is also a collider: rays hit it and triggers report it.
 // Rigid bodies collide with it but it does not push them. Two characters that overlap (spawned on
 // one spot) do not push each other apart, which would make their owners chase each other over the
-// network; each walks out freely, and they block each other again once apart. Height, Radius and Center may change at run time
-// (they apply at the next Move); the capsule ignores the object's rotation and scale.
+// network; each walks out freely, and they block each other again once apart. Height, Radius and Center may
+// change at run time (they apply at the next Move); the capsule ignores the object's rotation and scale.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -16,6 +16,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/ControllerHit.h"
 #include "platform/scene/Ref.h"
+
+class btCollisionObject;
 
 namespace platform {
 
@@ -70,6 +72,7 @@ class CharacterController : public Collider {
                           std::vector<ControllerHit>& hits, Vector3& groundNormal);
   Vector3 SurfaceBelow(const Vector3& contact, const Vector3& contactNormal, const Vector3& center) const;
   void Depenetrate();
+  void GatherNear(const Vector3& start, const Vector3& offset, float stepUp);
   bool Overlaps(const CharacterController& other) const;
   void Place(const Vector3& shapeCenter);
 
@@ -80,6 +83,8 @@ class CharacterController : public Collider {
   float walkableContactLimit_ = 0;  // world height above which side contacts are never ground
   float groundContactY_ = 0;        // highest ground contact of the move's down pass
   std::vector<Ref<CharacterController>> passThrough_;  // overlapping characters it walks out of
+  // What the current move's sweeps and ground probes can meet, gathered once at its start.
+  std::vector<btCollisionObject*> near_;
 };
 
 }  // namespace platform

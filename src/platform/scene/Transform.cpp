@@ -7,7 +7,14 @@
 
 namespace platform {
 
-void Transform::PoseChanged() { ownVersion_ = object_.OwnerWorld().NextPoseVersion(); }
+Transform::~Transform() {
+  if (watcher_) watcher_->TransformGone(*this);
+}
+
+void Transform::PoseChanged() {
+  ownVersion_ = object_.OwnerWorld().NextPoseVersion();
+  if (watcher_) watcher_->PoseChanged(*this);
+}
 
 uint64_t Transform::PoseVersion() const {
   // Versions come from one increasing counter, so the newest change anywhere up the chain shows.
@@ -61,7 +68,9 @@ Matrix4x4 Transform::LocalToWorld() const {
   return parent_ ? parent_->LocalToWorld() * local : local;
 }
 
-Vector3 Transform::TransformPoint(const Vector3& point) const { return LocalToWorld().MultiplyPoint3x4(point); }
+Vector3 Transform::TransformPoint(const Vector3& point) const {
+  return LocalToWorld().MultiplyPoint3x4(point);
+}
 
 Vector3 Transform::InverseTransformPoint(const Vector3& point) const {
   return WorldToLocal().MultiplyPoint3x4(point);
@@ -71,7 +80,9 @@ Vector3 Transform::InverseTransformDirection(const Vector3& direction) const {
   return Quaternion::Inverse(Rotation()) * direction;
 }
 
-Vector3 Transform::TransformVector(const Vector3& vector) const { return LocalToWorld().MultiplyVector(vector); }
+Vector3 Transform::TransformVector(const Vector3& vector) const {
+  return LocalToWorld().MultiplyVector(vector);
+}
 
 Vector3 Transform::InverseTransformVector(const Vector3& vector) const {
   return WorldToLocal().MultiplyVector(vector);
@@ -95,7 +106,8 @@ void Transform::LookAt(const Vector3& target, const Vector3& up) {
 
 bool Transform::SetParent(Transform* parent, bool keepWorldPose) {
   if (parent == parent_) return true;
-  if (parent && (parent->IsChildOf(*this) || parent->object_.IsPrototype() != object_.IsPrototype())) return false;
+  if (parent && (parent->IsChildOf(*this) || parent->object_.IsPrototype() != object_.IsPrototype()))
+    return false;
   const Vector3 position = Position();
   const Quaternion rotation = Rotation();
   const Vector3 scale = LossyScale();
@@ -107,7 +119,8 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPose) {
     localRotation_ = parent_ ? Quaternion::Inverse(parent_->Rotation()) * rotation : rotation;
     const Vector3 parentScale = parent_ ? parent_->LossyScale() : Vector3::One();
     auto divide = [](float a, float b) { return b == 0 ? a : a / b; };
-    localScale_ = {divide(scale.x, parentScale.x), divide(scale.y, parentScale.y), divide(scale.z, parentScale.z)};
+    localScale_ = {divide(scale.x, parentScale.x), divide(scale.y, parentScale.y),
+                   divide(scale.z, parentScale.z)};
   }
   PoseChanged();
   const bool wasActive = object_.ActiveInHierarchy();

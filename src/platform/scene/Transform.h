@@ -17,7 +17,20 @@ enum class Space { Self, World };
 
 class Transform {
  public:
+  // Hears of the pose changes a transform makes itself (an ancestor's change is told only to the
+  // ancestor's watcher) and of its end. One watcher per transform: the physics world's, which keeps
+  // its list of moved colliders with it instead of comparing every collider's version per query.
+  class Watcher {
+   public:
+    virtual void PoseChanged(Transform& changed) = 0;
+    virtual void TransformGone(Transform& gone) = 0;
+
+   protected:
+    ~Watcher() = default;
+  };
+
   explicit Transform(SceneObject& object) : object_(object) {}
+  ~Transform();
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -74,6 +87,8 @@ class Transform {
 
   // Counts every pose change of this transform or an ancestor; facilities compare it to notice moves.
   uint64_t PoseVersion() const;
+  Watcher* PoseWatcher() const { return watcher_; }
+  void SetPoseWatcher(Watcher* watcher) { watcher_ = watcher; }
 
  private:
   friend class SceneObject;
@@ -88,6 +103,7 @@ class Transform {
   Quaternion localRotation_ = Quaternion::Identity();
   Vector3 localScale_ = Vector3::One();
   uint64_t ownVersion_ = 0;
+  Watcher* watcher_ = nullptr;
 };
 
 }  // namespace platform

@@ -77,6 +77,31 @@ TEST_F(PhysicsCharacter, WallsBlockWithTheSidesFlagAndTheCapsuleSlidesAlongThem)
   EXPECT_NEAR(walker.Transform().Position().z, 2.5f - 0.5f - walker.SkinWidth, 0.01f);
 }
 
+TEST_F(PhysicsCharacter, OneLongMoveMeetsWhatLiesFarAlongIt) {
+  AddBox(world, "Wall", {0, 1.5f, 8}, {20, 3, 1});
+  AddBox(world, "Ledge", {-6, 4.5f, 0}, {2, 1, 2});
+  struct Case {
+    const char* name;
+    Vector3 feet, offset;
+    Vector3 expected;  // where the feet end
+  };
+  const Case cases[] = {
+      {"into a wall 7 m ahead", {0, 0, 0}, {0, 0, 10}, {0, 0, 7.5f - 0.5f}},
+      {"down onto the floor 6 m below", {6, 6, 0}, {0, -10, 0}, {6, 0, 0}},
+      {"up under a ledge 3 m above", {-6, 0, 0}, {0, 5, 0}, {-6, 4 - 2, 0}},
+  };
+  for (const Case& c : cases) {
+    auto& walker = AddWalker(c.feet);
+    world.Step(0.02f);
+    walker.Move(c.offset);
+    EXPECT_LT(Vector3::Distance(walker.Transform().Position(), c.expected), walker.SkinWidth + 0.01f)
+        << c.name << ": at " << walker.Transform().Position().x << ", " << walker.Transform().Position().y
+        << ", " << walker.Transform().Position().z;
+    world.Destroy(walker.Object());
+    world.Step(0.02f);
+  }
+}
+
 TEST_F(PhysicsCharacter, ClimbsAStepUpToStepOffsetAndNoHigher) {
   struct Case {
     float stepHeight;

@@ -204,6 +204,40 @@ TEST_F(PhysicsTerrain, TreesAreHitAsTheTerrainsColliderAndFollowTheTreeList) {
   EXPECT_TRUE(Physics::RayCastAll(origin, {0, 0, 1}, 90).empty());
 }
 
+TEST_F(PhysicsTerrain, ABodyThrownAtATreeIsStoppedByItAndATriggerPassingOneReportsIt) {
+  Terrain& terrain = MakeTerrain();
+  const Vector3 first = terrain.TreeWorldPosition(terrain.TreeInstances()[0]);
+  auto& ball = world.CreateObject("Ball");
+  ball.Transform().SetPosition({first.x, first.y + 3, first.z - 5});
+  auto& sphere = ball.Add<SphereCollider>();
+  sphere.Radius = 0.3f;
+  sphere.RefreshShape();
+  auto& body = ball.Add<RigidBody>();
+  body.UseGravity = false;
+  auto& ballJournal = ball.Add<testing_support::ContactJournal>();
+  world.Step(0.02f);
+  body.SetVelocity({0, 0, 10});
+  world.Frames(50);
+  EXPECT_LT(ball.Transform().Position().z, first.z - 0.5f - 0.25f) << "it did not pass through the trunk";
+  EXPECT_NE(std::find(ballJournal.entries.begin(), ballJournal.entries.end(), "Collision:Terrain"),
+            ballJournal.entries.end());
+
+  auto& probe = world.CreateObject("Probe");
+  probe.Transform().SetPosition({first.x + 3, first.y + 3, first.z});
+  auto& trigger = probe.Add<SphereCollider>();
+  trigger.Radius = 0.3f;
+  trigger.IsTrigger = true;
+  trigger.RefreshShape();
+  auto& probeJournal = probe.Add<testing_support::ContactJournal>();
+  probe.Add<RigidBody>().IsKinematic = true;
+  world.Frames(2);
+  EXPECT_TRUE(probeJournal.entries.empty()) << "clear of the trees and the ground";
+  probe.Transform().SetPosition({first.x + 0.5f, first.y + 3, first.z});
+  world.Frames(2);
+  EXPECT_NE(std::find(probeJournal.entries.begin(), probeJournal.entries.end(), "Enter:Terrain"),
+            probeJournal.entries.end());
+}
+
 // Shots are replayed on every peer: the same level must answer the same rays bit for bit.
 TEST(PhysicsDeterminism, TheSameLevelInTwoWorldsAnswersRaysIdentically) {
   testing_support::TempDirectory content;
