@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   int relayPort = 7778;
   std::string relayAddress;
   float expirySeconds = 30;
+  float grantSeconds = 10;
   std::string hashing = "interactive";
   size_t maxMatches = 1000;
   size_t maxMatchesPerAddress = 16;
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
                  "Host name or address of the relay as players reach it (default: the bind address)");
   app.add_option("--expiry", expirySeconds, "Seconds after a host's last refresh before its match is removed")
       ->check(CLI::Range(1.0f, 86400.0f))
+      ->capture_default_str();
+  app.add_option("--grant-time", grantSeconds,
+                 "Seconds a granted player has to reach the relay, and a host that left it to come back")
+      ->check(CLI::Range(1.0f, 3600.0f))
       ->capture_default_str();
   app.add_option("--password-hashing", hashing,
                  "Password hash strength: interactive, moderate or minimum (tests)")
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
 
   MatchMakerOptions options;
   options.expirySeconds = expirySeconds;
+  options.grantSeconds = grantSeconds;
   options.passwordHashing = *ParsePasswordHashStrength(hashing);
   options.maxMatches = maxMatches;
   options.maxMatchesPerAddress = maxMatchesPerAddress;

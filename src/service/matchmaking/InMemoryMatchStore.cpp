@@ -1,11 +1,11 @@
 #include "service/matchmaking/InMemoryMatchStore.h"
 
-#include <algorithm>
-
 namespace platform::net {
 
 bool InMemoryMatchStore::Insert(const MatchRecord& record) {
-  return matches_.emplace(record.networkId, record).second;
+  if (!matches_.emplace(record.networkId, record).second) return false;
+  bySequence_[record.sequence] = record.networkId;
+  return true;
 }
 
 std::optional<MatchRecord> InMemoryMatchStore::Find(uint64_t networkId) const {
@@ -17,19 +17,24 @@ std::optional<MatchRecord> InMemoryMatchStore::Find(uint64_t networkId) const {
 bool InMemoryMatchStore::Update(const MatchRecord& record) {
   auto it = matches_.find(record.networkId);
   if (it == matches_.end()) return false;
+  // The creation order is the record's identity as much as its id: keep the stored one.
+  const uint64_t sequence = it->second.sequence;
   it->second = record;
+  it->second.sequence = sequence;
   return true;
 }
 
-bool InMemoryMatchStore::Erase(uint64_t networkId) { return matches_.erase(networkId) > 0; }
+bool InMemoryMatchStore::Erase(uint64_t networkId) {
+  auto it = matches_.find(networkId);
+  if (it == matches_.end()) return false;
+  bySequence_.erase(it->second.sequence);
+  matches_.erase(it);
+  return true;
+}
 
-std::vector<MatchRecord> InMemoryMatchStore::All() const {
-  std::vector<MatchRecord> all;
-  all.reserve(matches_.size());
-  for (const auto& [id, record] : matches_) all.push_back(record);
-  std::sort(all.begin(), all.end(),
-            [](const MatchRecord& a, const MatchRecord& b) { return a.sequence < b.sequence; });
-  return all;
+void InMemoryMatchStore::Visit(const Visitor& visit) const {
+  for (const auto& [sequence, networkId] : bySequence_)
+    if (!visit(matches_.at(networkId))) return;
 }
 
 }  // namespace platform::net

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/core/Text.h"
 #include "service/matchmaking/InMemoryMatchStore.h"
 
@@ -20,14 +21,13 @@ Result FailAs(MatchMakerStatus status, std::string info) {
   return result;
 }
 
-// Names reach other players' screens: no control characters, and no angle brackets that a text
-// widget could read as markup.
-bool IsValidMatchName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxMatchNameBytes) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == '<' || c == '>') return false;
-  }
-  return true;
+// Names reach other players' screens: cleaned like every peer text, and no angle brackets that a
+// text widget could read as markup. Empty when nothing showable is left.
+std::string ShowableMatchName(std::string_view name) {
+  if (name.size() > kMaxMatchNameBytes) return {};
+  std::string clean = CleanPeerText(name, kMaxMatchNameBytes);
+  if (clean.find_first_of("<>") != std::string::npos) return {};
+  return clean;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -71,7 +71,9 @@ const MatchMember* HostOf(const MatchRecord& record) {
 
 MatchMaker::MatchMaker(MatchMakerOptions options, std::unique_ptr<MatchStore> store)
     : options_(std::move(options)),
-      store_(store ? std::move(store) : std::make_unique<InMemoryMatchStore>()) {}
+      store_(store ? std::move(store) : std::make_unique<InMemoryMatchStore>()),
+      verificationTurns_(options_.verificationSlots),
+      requestLog_("Match-making", 20, options_.clock) {}
 
 MatchMaker::~MatchMaker() = default;
 
@@ -89,10 +91,11 @@ void MatchMaker::SetRelayEndpoint(std::string address, uint16_t port) {
 }
 
 GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::string& origin) {
-  if (!IsValidMatchName(request.name))
-    return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
-                               Cat("Invalid match name (1 to ", kMaxMatchNameBytes,
-                                   " bytes, no control characters or angle brackets)"));
+  const std::string name = ShowableMatchName(request.name);
+  if (name.empty())
+    return FailAs<GrantResult>(
+        MatchMakerStatus::BadRequest,
+        Cat("Invalid match name (1 to ", kMaxMatchNameBytes, " bytes of showable text, no angle brackets)"));
   if (request.size < 1 || request.size > options_.maxMatchSize)
     return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
                                Cat("Match size must be from 1 to ", options_.maxMatchSize));
@@ -123,7 +126,7 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
 
   MatchRecord record;
   record.sequence = nextSequence_++;
-  record.name = request.name;
+  record.name = name;
   record.maxSize = request.size;
   record.advertised = request.advertised;
   record.passwordHash = std::move(passwordHash);
@@ -132,6 +135,7 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   record.domain = request.domain;
   record.origin = origin;
   record.lastRefresh = now;
+  record.hostAwaySince = now;
   MatchMember host;
   host.nodeId = record.nextNodeId++;
   host.isHost = true;
@@ -151,9 +155,9 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   result.grant.accessToken = token;
   result.grant.isHost = true;
   result.refreshSeconds = RefreshSeconds();
-  Log::Info(Cat("Match ", record.networkId, " created: \"", record.name, "\", size ", record.maxSize,
-                record.IsPrivate() ? ", private" : ", public", record.advertised ? "" : ", unlisted",
-                ", domain ", record.domain));
+  requestLog_.Write(LogLevel::Info, Cat("Match ", record.networkId, " created: \"", record.name, "\", size ",
+                                        record.maxSize, record.IsPrivate() ? ", private" : ", public",
+                                        record.advertised ? "" : ", unlisted", ", domain ", record.domain));
   return result;
 }
 
@@ -162,22 +166,29 @@ std::optional<std::string> MatchMaker::CapacityRefusal(const std::string& origin
   if (store_->Count() >= options_.maxMatches) return "The service holds too many matches";
   if (origin.empty()) return std::nullopt;
   size_t fromOrigin = 0;
-  for (const auto& existing : store_->All())
-    if (existing.origin == origin && !IsExpired(existing, now)) ++fromOrigin;
+  VisitLive(now, [&](const MatchRecord& existing) {
+    if (existing.origin == origin) ++fromOrigin;
+    return true;
+  });
   if (fromOrigin >= options_.maxMatchesPerAddress) return "Too many matches from this address";
   return std::nullopt;
 }
 
 bool MatchMaker::GuessesExhausted(const std::string& origin, double now) {
   if (origin.empty()) return false;
-  auto it = wrongPasswords_.find(origin);
-  if (it == wrongPasswords_.end()) return false;
-  std::erase_if(it->second, [&](double at) { return now - at > kWrongPasswordWindowSeconds; });
-  if (it->second.empty()) {
-    wrongPasswords_.erase(it);
-    return false;
+  size_t wrong = 0;
+  if (auto it = wrongPasswords_.find(origin); it != wrongPasswords_.end()) {
+    std::erase_if(it->second, [&](double at) { return now - at > kWrongPasswordWindowSeconds; });
+    wrong = it->second.size();
+    if (wrong == 0) wrongPasswords_.erase(it);
   }
-  return it->second.size() >= options_.wrongPasswordsPerMinute;
+  auto verifying = verifying_.find(origin);
+  const size_t underWay = verifying == verifying_.end() ? 0 : verifying->second;
+  return wrong + underWay >= options_.wrongPasswordsPerMinute;
+}
+
+void MatchMaker::VisitLive(double now, const MatchStore::Visitor& visit) const {
+  store_->Visit([&](const MatchRecord& record) { return IsExpired(record, now) || visit(record); });
 }
 
 ListResult MatchMaker::List(const ListMatchesRequest& request) {
@@ -194,13 +205,14 @@ ListResult MatchMaker::List(const ListMatchesRequest& request) {
   ExpireLocked(now, false);
   ListResult result;
   const int64_t first = int64_t{request.page} * request.pageSize;
-  for (const auto& record : store_->All()) {
-    if (!record.advertised || record.domain != request.domain || IsExpired(record, now)) continue;
-    if (request.filterOutPrivate && record.IsPrivate()) continue;
-    if (!ContainsIgnoringCase(record.name, request.nameFilter)) continue;
+  VisitLive(now, [&](const MatchRecord& record) {
+    if (!record.advertised || record.domain != request.domain) return true;
+    if (request.filterOutPrivate && record.IsPrivate()) return true;
+    if (!ContainsIgnoringCase(record.name, request.nameFilter)) return true;
     const int64_t index = result.total++;
     if (index >= first && index < first + request.pageSize) result.matches.push_back(ToEntry(record));
-  }
+    return true;
+  });
   return result;
 }
 
@@ -218,18 +230,29 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
     if (!record || record->domain != request.domain)
       return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
     passwordHash = record->passwordHash;
-    if (!passwordHash.empty() && GuessesExhausted(origin, now))
-      return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
-                                 "Too many wrong passwords; try again later");
+    if (!passwordHash.empty()) {
+      if (GuessesExhausted(origin, now))
+        return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
+                                   "Too many wrong passwords; try again later");
+      if (!origin.empty()) ++verifying_[origin];
+    }
   }
-  // Verification is slow by design: keep it out of the lock.
-  if (!passwordHash.empty() && !MatchSecrets::VerifyPassword(passwordHash, request.password)) {
-    Log::Info(Cat("Join of match ", request.networkId, " refused: wrong password"));
+  // Verification is slow by design: keep it out of the lock, and take turns with other addresses.
+  if (!passwordHash.empty()) {
+    bool right = false;
+    {
+      FairTurns::Turn turn = verificationTurns_.Take(origin);
+      right = MatchSecrets::VerifyPassword(passwordHash, request.password);
+    }
     if (!origin.empty()) {
       std::lock_guard lock(mutex_);
-      wrongPasswords_[origin].push_back(Now());
+      if (--verifying_[origin] == 0) verifying_.erase(origin);
+      if (!right) wrongPasswords_[origin].push_back(Now());
     }
-    return FailAs<GrantResult>(MatchMakerStatus::WrongPassword, "Wrong password");
+    if (!right) {
+      requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: wrong password"));
+      return FailAs<GrantResult>(MatchMakerStatus::WrongPassword, "Wrong password");
+    }
   }
   const std::string token = MatchSecrets::NewAccessToken();
 
@@ -239,7 +262,7 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
   if (!record || record->passwordHash != passwordHash)
     return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
   if (static_cast<int32_t>(record->members.size()) >= record->maxSize) {
-    Log::Info(Cat("Join of match ", request.networkId, " refused: full"));
+    requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: full"));
     return FailAs<GrantResult>(MatchMakerStatus::Full, "Match is full");
   }
   MatchMember member;
@@ -258,8 +281,8 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
   result.grant.nodeId = member.nodeId;
   result.grant.accessToken = token;
   result.grant.isHost = false;
-  Log::Info(Cat("Node ", member.nodeId, " joined match ", record->networkId, " (", record->members.size(),
-                "/", record->maxSize, ")"));
+  requestLog_.Write(LogLevel::Info, Cat("Node ", member.nodeId, " joined match ", record->networkId, " (",
+                                        record->members.size(), "/", record->maxSize, ")"));
   return result;
 }
 
@@ -284,7 +307,7 @@ MatchMakerResult MatchMaker::Destroy(uint64_t networkId, std::string_view hostTo
   if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
     return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
   store_->Erase(networkId);
-  Log::Info(Cat("Match ", networkId, " destroyed by its host"));
+  requestLog_.Write(LogLevel::Info, Cat("Match ", networkId, " destroyed by its host"));
   return {};
 }
 
@@ -294,7 +317,8 @@ size_t MatchMaker::ExpireStale() {
 }
 
 bool MatchMaker::IsExpired(const MatchRecord& record, double now) const {
-  return now - record.lastRefresh > options_.expirySeconds;
+  if (now - record.lastRefresh > options_.expirySeconds) return true;
+  return !record.HostOnRelay() && now - record.hostAwaySince > options_.grantSeconds;
 }
 
 std::optional<MatchRecord> MatchMaker::FindLive(uint64_t networkId, double now) {
@@ -311,25 +335,33 @@ size_t MatchMaker::ExpireLocked(double now, bool force) {
   if (!force && sweptOnce_ && now >= lastSweep_ && now - lastSweep_ < kSweepInterval) return 0;
   sweptOnce_ = true;
   lastSweep_ = now;
-  size_t removed = 0;
-  for (auto& record : store_->All()) {
+  auto lapsed = [&](const MatchMember& member) {
+    return !member.isHost && !member.onRelay && now - member.grantedAt > options_.grantSeconds;
+  };
+  // Collected first: a store may not change under its own walk. Only the matches that change are copied.
+  std::vector<uint64_t> expired;
+  std::vector<MatchRecord> trimmed;
+  store_->Visit([&](const MatchRecord& record) {
     if (IsExpired(record, now)) {
-      store_->Erase(record.networkId);
-      Log::Info(Cat("Match ", record.networkId, " expired: its host stopped refreshing"));
-      ++removed;
-      continue;
+      expired.push_back(record.networkId);
+    } else if (std::any_of(record.members.begin(), record.members.end(), lapsed)) {
+      trimmed.push_back(record);
     }
-    const size_t before = record.members.size();
-    std::erase_if(record.members, [&](const MatchMember& member) {
-      return !member.isHost && !member.onRelay && now - member.grantedAt > options_.expirySeconds;
-    });
-    if (record.members.size() != before) {
-      Log::Info(
-          Cat("Match ", record.networkId, ": ", before - record.members.size(), " unused grant(s) lapsed"));
-      store_->Update(record);
-    }
+    return true;
+  });
+  for (uint64_t networkId : expired) {
+    store_->Erase(networkId);
+    requestLog_.Write(LogLevel::Info,
+                      Cat("Match ", networkId, " expired: its host stopped refreshing or left the relay"));
   }
-  return removed;
+  for (MatchRecord& record : trimmed) {
+    const size_t before = record.members.size();
+    std::erase_if(record.members, lapsed);
+    requestLog_.Write(LogLevel::Info, Cat("Match ", record.networkId, ": ", before - record.members.size(),
+                                          " unused grant(s) lapsed"));
+    store_->Update(record);
+  }
+  return expired.size();
 }
 
 std::optional<RelayAdmission> MatchMaker::AdmitToRelay(uint64_t networkId, uint64_t nodeId,
@@ -352,8 +384,9 @@ void MatchMaker::LeftRelay(uint64_t networkId, uint64_t nodeId) {
   MatchMember* member = FindMember(*record, nodeId);
   if (!member) return;
   if (member->isHost) {
-    // The host may come back with the same grant while the match lives.
+    // The host may come back with the same grant within the grant time.
     member->onRelay = false;
+    record->hostAwaySince = Now();
   } else {
     std::erase_if(record->members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
   }

@@ -4,11 +4,15 @@
 // relay thread call it at once. Password hashing runs outside the lock.
 //
 // Rules: a match holds its host and the clients granted a place (maxSize counts the host); a client
-// grant that never reaches the relay lapses after the expiry time, and a client that leaves the relay
-// frees its place. Refresh and destroy need the host's access token. Unadvertised matches are not
-// listed but can be joined by id (ids are random, so they work as invitations). Matches of another
-// domain are invisible. Wrong passwords are counted per caller address: past the limit in a minute,
-// that address's joins of private matches are refused for a while, which keeps guessing slow.
+// grant that does not reach the relay within the grant time lapses, and a client that leaves the
+// relay frees its place. A match lives while its host refreshes it and is on the relay: a host that
+// never links, or stays away longer than the grant time, loses its match whatever it refreshes, so
+// matches held without a game behind them cost a squatter a live relay link each. Refresh and destroy need
+// the host's access token. Unadvertised matches are not listed but can be joined by id (ids are random, so
+// they work as invitations). Matches of another domain are invisible. Wrong passwords are counted per caller
+// address: past the limit in a minute, that address's joins of private matches are refused for a while, which
+// keeps guessing slow. A verification still running counts against the limit, so guesses sent at once gain
+// nothing, and verifications take turns between addresses, so one address's guesses cannot crowd out others.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,6 +25,8 @@
 #include <vector>
 
 #include "platform/net/matchmaking/MatchRequests.h"
+#include "service/core/FairTurns.h"
+#include "service/core/RateLimitedLog.h"
 #include "service/matchmaking/MatchSecrets.h"
 #include "service/matchmaking/MatchStore.h"
 
@@ -28,6 +34,7 @@ namespace platform::net {
 
 struct MatchMakerOptions {
   float expirySeconds = 30;  // a match whose host has not refreshed for this long is removed
+  float grantSeconds = 10;   // for a granted peer to reach the relay (and a host to come back)
   PasswordHashStrength passwordHashing = PasswordHashStrength::Interactive;
   std::string relayAddress = "127.0.0.1";  // what grants name as the relay
   uint16_t relayPort = 0;
@@ -35,6 +42,7 @@ struct MatchMakerOptions {
   size_t maxMatches = 1000;
   size_t maxMatchesPerAddress = 16;     // live matches one creator address may hold
   size_t wrongPasswordsPerMinute = 10;  // per address, before its joins of private matches pause
+  size_t verificationSlots = 2;         // password verifications that run at once
   std::function<double()> clock;        // seconds; empty: a steady clock
 };
 
@@ -73,6 +81,7 @@ class MatchMaker {
   std::optional<MatchRecord> FindLive(uint64_t networkId, double now);
   std::optional<std::string> CapacityRefusal(const std::string& origin, double now);
   bool GuessesExhausted(const std::string& origin, double now);
+  void VisitLive(double now, const MatchStore::Visitor& visit) const;
 
   static constexpr double kWrongPasswordWindowSeconds = 60;
 
@@ -83,6 +92,9 @@ class MatchMaker {
   double lastSweep_ = 0;
   bool sweptOnce_ = false;
   std::unordered_map<std::string, std::vector<double>> wrongPasswords_;  // per address, recent times
+  std::unordered_map<std::string, size_t> verifying_;  // per address, verifications under way
+  FairTurns verificationTurns_;
+  RateLimitedLog requestLog_;
 };
 
 }  // namespace platform::net

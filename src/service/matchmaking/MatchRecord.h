@@ -13,7 +13,7 @@ struct MatchMember {
   std::string tokenDigest;
   int32_t skill = 0;
   bool onRelay = false;  // has a live relay connection
-  double grantedAt = 0;  // service clock; an unused client grant lapses after the expiry time
+  double grantedAt = 0;  // service clock; an unused client grant lapses after the grant time
 };
 
 struct MatchRecord {
@@ -30,8 +30,10 @@ struct MatchRecord {
   uint64_t nextNodeId = 1;
   std::vector<MatchMember> members;  // the host first
   double lastRefresh = 0;            // service clock
+  double hostAwaySince = 0;          // service clock: creation, or when the host last left the relay
 
   bool IsPrivate() const { return !passwordHash.empty(); }
+  bool HostOnRelay() const { return !members.empty() && members.front().isHost && members.front().onRelay; }
 };
 
 }  // namespace platform::net

@@ -14,6 +14,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/net/relay/RelayProtocol.h"
+#include "service/core/RateLimitedLog.h"
 #include "service/matchmaking/MatchMaker.h"
 
 namespace platform::net {
@@ -59,9 +60,7 @@ struct RelayServer::Impl {
   // Touched only by the relay thread.
   std::unordered_map<ENetPeer*, PeerState> peers;
   std::unordered_map<uint64_t, MatchLinks> matches;
-  double warningSecond = 0;
-  int warningsThisSecond = 0;
-  int warningsSuppressed = 0;
+  RateLimitedLog refusals{"Relay", 10};  // what a flood of bad peers produces
 
   Impl(MatchMaker& owner, RelayServerOptions relayOptions)
       : matchMaker(owner), options(std::move(relayOptions)) {}
@@ -96,23 +95,7 @@ struct RelayServer::Impl {
     for (auto& [peer, reason] : doomed) Drop(peer, reason, reason, true);
   }
 
-  // Refusals are what a flood of bad peers produces: at most a few lines a second.
-  void Warn(const std::string& text) {
-    constexpr int kWarningsPerSecond = 10;
-    const double now = SteadySeconds();
-    if (now - warningSecond >= 1) {
-      if (warningsSuppressed > 0)
-        Log::Warning(Cat("Relay: ", warningsSuppressed, " more warnings suppressed"));
-      warningSecond = now;
-      warningsThisSecond = 0;
-      warningsSuppressed = 0;
-    }
-    if (++warningsThisSecond > kWarningsPerSecond) {
-      ++warningsSuppressed;
-      return;
-    }
-    Log::Warning(text);
-  }
+  void Warn(const std::string& text) { refusals.Write(LogLevel::Warning, text); }
 
   void Send(ENetPeer* peer, enet_uint8 channel, const std::vector<uint8_t>& frame) {
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), PacketFlags(channel));

@@ -133,6 +133,7 @@ TEST_F(MatchMakerClientTest, HostRefreshKeepsTheMatchAlive) {
   Settle();
   ASSERT_TRUE(created && created->success);
   const uint64_t id = created->grant.networkId;
+  ASSERT_TRUE(matchMaker.AdmitToRelay(id, created->grant.nodeId, created->grant.accessToken));
   const float expiry = matchMaker.Options().expirySeconds;
   const float refresh = matchMaker.RefreshSeconds();
 
