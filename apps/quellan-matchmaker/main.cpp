@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   size_t wrongPasswordsPerMinute = 10;
   int maxMatchSize = 64;
   size_t relayPeers = 512;
-  int httpThreads = 4;
+  HttpLimits httpLimits;
   std::string logFile;
   app.add_option("--bind", bindAddress, "Address the HTTP service and the relay listen on")
       ->capture_default_str();
@@ -81,8 +81,15 @@ int main(int argc, char** argv) {
   app.add_option("--relay-peers", relayPeers, "Peers the relay holds at once")
       ->check(CLI::Range(size_t{1}, size_t{4095}))
       ->capture_default_str();
-  app.add_option("--http-threads", httpThreads, "Threads serving HTTP requests")
+  app.add_option("--http-threads", httpLimits.workerThreads, "Threads answering HTTP requests")
       ->check(CLI::Range(1, 64))
+      ->capture_default_str();
+  app.add_option("--max-connections", httpLimits.maxConnections, "HTTP connections held at once")
+      ->check(CLI::Range(size_t{1}, size_t{100000}))
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", httpLimits.maxConnectionsPerAddress,
+                 "HTTP connections one address may hold at once")
+      ->check(CLI::Range(size_t{1}, size_t{100000}))
       ->capture_default_str();
   app.add_option("--log-file", logFile, "Also write the log to this file");
   CLI11_PARSE(app, argc, argv);
@@ -120,7 +127,7 @@ int main(int argc, char** argv) {
   if (boundRelayPort == 0) return 1;
   matchMaker.SetRelayEndpoint(relayAddress, boundRelayPort);
 
-  MatchMakerHttpServer http(matchMaker, httpThreads);
+  MatchMakerHttpServer http(matchMaker, httpLimits);
   if (http.Start(bindAddress, static_cast<uint16_t>(port)) == 0) return 1;
   Log::Info(Cat("Matches expire ", FormatFloat(expirySeconds),
                 " s after their host's last refresh; grants name relay ", relayAddress, ":", boundRelayPort));
