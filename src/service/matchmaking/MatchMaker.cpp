@@ -6,6 +6,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/PeerText.h"
 #include "platform/core/Text.h"
+#include "platform/net/relay/RelayProof.h"
 #include "service/matchmaking/InMemoryMatchStore.h"
 
 namespace platform::net {
@@ -365,12 +366,14 @@ size_t MatchMaker::ExpireLocked(double now, bool force) {
 }
 
 std::optional<RelayAdmission> MatchMaker::AdmitToRelay(uint64_t networkId, uint64_t nodeId,
-                                                       std::string_view token) {
+                                                       const RelayChallenge& challenge,
+                                                       const RelayProofBytes& proof) {
   std::lock_guard lock(mutex_);
   auto record = FindLive(networkId, Now());
   if (!record) return std::nullopt;
   MatchMember* member = FindMember(*record, nodeId);
-  if (!member || member->onRelay || !MatchSecrets::TokenMatches(member->tokenDigest, token))
+  if (!member || member->onRelay ||
+      !RelayProof::Matches(member->tokenDigest, challenge, networkId, nodeId, proof))
     return std::nullopt;
   member->onRelay = true;
   store_->Update(*record);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/net/matchmaking/MatchRequests.h"
+#include "platform/net/relay/RelayProtocol.h"
 #include "service/core/FairTurns.h"
 #include "service/core/RateLimitedLog.h"
 #include "service/matchmaking/MatchSecrets.h"
@@ -65,8 +66,10 @@ class MatchMaker {
   MatchMakerResult Destroy(uint64_t networkId, std::string_view hostToken);
   size_t ExpireStale();  // the number of matches removed
 
-  // The relay: a peer presents (match, node, token); a node holds one relay connection at a time.
-  std::optional<RelayAdmission> AdmitToRelay(uint64_t networkId, uint64_t nodeId, std::string_view token);
+  // The relay: a peer presents (match, node) and its answer to the relay's challenge, proving it holds
+  // the node's token (RelayProof); a node holds one relay connection at a time.
+  std::optional<RelayAdmission> AdmitToRelay(uint64_t networkId, uint64_t nodeId,
+                                             const RelayChallenge& challenge, const RelayProofBytes& proof);
   void LeftRelay(uint64_t networkId, uint64_t nodeId);
   bool IsMemberActive(uint64_t networkId, uint64_t nodeId);
 

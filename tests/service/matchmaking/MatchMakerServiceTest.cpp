@@ -14,6 +14,8 @@
 namespace platform::net {
 namespace {
 
+using testing_support::Admit;
+
 using testing_support::ManualClock;
 using testing_support::MatchNamed;
 
@@ -35,7 +37,7 @@ class MatchMakerServiceTest : public ::testing::Test {
   // A match whose host is on the relay, as a hosting game keeps it.
   GrantResult CreateLinked(CreateMatchRequest request) {
     GrantResult result = Create(std::move(request));
-    EXPECT_TRUE(service->AdmitToRelay(result.grant.networkId, result.grant.nodeId, result.grant.accessToken));
+    EXPECT_TRUE(Admit(*service, result.grant.networkId, result.grant.nodeId, result.grant.accessToken));
     return result;
   }
 
@@ -182,7 +184,7 @@ TEST_F(MatchMakerServiceTest, FullMatchRefusesAndALeavingClientFreesItsPlace) {
   EXPECT_EQ(second.status, MatchMakerStatus::Full);
   EXPECT_EQ(second.extendedInfo, "Match is full");
 
-  ASSERT_TRUE(service->AdmitToRelay(id, first.grant.nodeId, first.grant.accessToken));
+  ASSERT_TRUE(Admit(*service, id, first.grant.nodeId, first.grant.accessToken));
   service->LeftRelay(id, first.grant.nodeId);
   EXPECT_TRUE(Join(id).Succeeded());
 }
@@ -219,7 +221,7 @@ TEST_F(MatchMakerServiceTest, MatchesExpireUnlessTheHostRefreshes) {
   clock.Advance(expiry + 0.5);
   EXPECT_EQ(service->Refresh(kept.grant.networkId, kept.grant.accessToken).status,
             MatchMakerStatus::NotFound);
-  EXPECT_FALSE(service->AdmitToRelay(kept.grant.networkId, kept.grant.nodeId, kept.grant.accessToken));
+  EXPECT_FALSE(Admit(*service, kept.grant.networkId, kept.grant.nodeId, kept.grant.accessToken));
   EXPECT_TRUE(ListedNames({}).empty());
 }
 
@@ -239,7 +241,7 @@ TEST_F(MatchMakerServiceTest, UnusedClientGrantLapsesWithinTheGrantTime) {
   EXPECT_FALSE(service->IsMemberActive(id, unused.grant.nodeId));
   const GrantResult used = Join(id);
   ASSERT_TRUE(used.Succeeded());
-  ASSERT_TRUE(service->AdmitToRelay(id, used.grant.nodeId, used.grant.accessToken));
+  ASSERT_TRUE(Admit(*service, id, used.grant.nodeId, used.grant.accessToken));
   clock.Advance(grant + 1);
   EXPECT_TRUE(service->IsMemberActive(id, used.grant.nodeId)) << "a place on the relay is kept";
 }
@@ -275,7 +277,7 @@ TEST_F(MatchMakerServiceTest, HostComingBackWithinTheGrantTimeKeepsItsMatch) {
   const GrantResult host = CreateLinked(MatchNamed("flaky"));
   service->LeftRelay(host.grant.networkId, host.grant.nodeId);
   clock.Advance(service->Options().grantSeconds - 1);
-  ASSERT_TRUE(service->AdmitToRelay(host.grant.networkId, host.grant.nodeId, host.grant.accessToken));
+  ASSERT_TRUE(Admit(*service, host.grant.networkId, host.grant.nodeId, host.grant.accessToken));
   clock.Advance(service->Options().grantSeconds + 1);
   EXPECT_EQ(ListedNames({}), std::vector<std::string>{"flaky"});
 }
@@ -371,7 +373,7 @@ TEST(MatchMakerServiceLimits, WrongPasswordsFromOneAddressPauseItsGuessing) {
   MatchMaker service(options);
   const GrantResult created = service.Create(MatchNamed("vault", 8, "right"));
   const GrantResult open = service.Create(MatchNamed("open", 8));
-  ASSERT_TRUE(service.AdmitToRelay(created.grant.networkId, created.grant.nodeId, created.grant.accessToken));
+  ASSERT_TRUE(Admit(service, created.grant.networkId, created.grant.nodeId, created.grant.accessToken));
   auto join = [&](uint64_t id, const std::string& password, const std::string& origin) {
     JoinMatchRequest request;
     request.networkId = id;
@@ -434,21 +436,20 @@ TEST_F(MatchMakerServiceTest, RelayAdmissionIsBoundToMatchNodeAndRole) {
       {"unknown node", id, 99, client.grant.accessToken},
       {"empty token", id, client.grant.nodeId, ""},
   };
-  for (const auto& c : refused) EXPECT_FALSE(service->AdmitToRelay(c.match, c.node, c.token)) << c.what;
+  for (const auto& c : refused) EXPECT_FALSE(Admit(*service, c.match, c.node, c.token)) << c.what;
 
-  auto asHost = service->AdmitToRelay(id, host.grant.nodeId, host.grant.accessToken);
-  auto asClient = service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken);
+  auto asHost = Admit(*service, id, host.grant.nodeId, host.grant.accessToken);
+  auto asClient = Admit(*service, id, client.grant.nodeId, client.grant.accessToken);
   ASSERT_TRUE(asHost && asClient);
   EXPECT_TRUE(asHost->isHost);
   EXPECT_FALSE(asClient->isHost);
-  EXPECT_FALSE(service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken))
-      << "one link per node";
+  EXPECT_FALSE(Admit(*service, id, client.grant.nodeId, client.grant.accessToken)) << "one link per node";
 
   // A host may come back; a client that left needs a new grant.
   service->LeftRelay(id, host.grant.nodeId);
   service->LeftRelay(id, client.grant.nodeId);
-  EXPECT_TRUE(service->AdmitToRelay(id, host.grant.nodeId, host.grant.accessToken));
-  EXPECT_FALSE(service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken));
+  EXPECT_TRUE(Admit(*service, id, host.grant.nodeId, host.grant.accessToken));
+  EXPECT_FALSE(Admit(*service, id, client.grant.nodeId, client.grant.accessToken));
   EXPECT_FALSE(service->IsMemberActive(id, client.grant.nodeId));
 }
 

@@ -15,6 +15,8 @@
 namespace platform::net {
 namespace {
 
+using testing_support::Admit;
+
 using testing_support::ManualClock;
 
 struct GrantReply {
@@ -133,7 +135,7 @@ TEST_F(MatchMakerClientTest, HostRefreshKeepsTheMatchAlive) {
   Settle();
   ASSERT_TRUE(created && created->success);
   const uint64_t id = created->grant.networkId;
-  ASSERT_TRUE(matchMaker.AdmitToRelay(id, created->grant.nodeId, created->grant.accessToken));
+  ASSERT_TRUE(Admit(matchMaker, id, created->grant.nodeId, created->grant.accessToken));
   const float expiry = matchMaker.Options().expirySeconds;
   const float refresh = matchMaker.RefreshSeconds();
 
