@@ -14,6 +14,8 @@
 #include "service/matchmaking/MatchMaker.h"
 #include "service/matchmaking/MatchMakerHttpServer.h"
 #include "service/matchmaking/MatchSecrets.h"
+#include "service/matchmaking/RedisEndpoint.h"
+#include "service/matchmaking/RedisMatchStore.h"
 #include "service/relay/RelayServer.h"
 
 namespace {
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
   size_t relayPeers = 512;
   HttpLimits httpLimits;
   std::string logFile;
+  std::string storeUrl = "memory";
   app.add_option("--bind", bindAddress, "Address the HTTP service and the relay listen on")
       ->capture_default_str();
   app.add_option("--port", port, "HTTP port (0 picks a free one)")
@@ -92,6 +95,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(size_t{1}, size_t{100000}))
       ->capture_default_str();
   app.add_option("--log-file", logFile, "Also write the log to this file");
+  app.add_option("--store", storeUrl,
+                 "Where matches are kept: memory (this process only) or redis://HOST:PORT[/DB], which "
+                 "several services share")
+      ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
 
   if (!logFile.empty()) Log::SetOutputFile(logFile);
@@ -116,7 +123,25 @@ int main(int argc, char** argv) {
   options.maxMatchesPerAddress = maxMatchesPerAddress;
   options.wrongPasswordsPerMinute = wrongPasswordsPerMinute;
   options.maxMatchSize = maxMatchSize;
-  MatchMaker matchMaker(options);
+  std::unique_ptr<MatchStore> store;
+  if (storeUrl != "memory") {
+    std::string error;
+    auto endpoint = RedisEndpoint::Parse(storeUrl, error);
+    if (!endpoint) {
+      Log::Error(error);
+      return 1;
+    }
+    auto redis = std::make_unique<RedisMatchStore>(*endpoint);
+    try {
+      redis->Ping();
+    } catch (const MatchStoreUnavailable& unavailable) {
+      Log::Error(Cat("Match store ", storeUrl, " cannot be reached: ", unavailable.what()));
+      return 1;
+    }
+    Log::Info(Cat("Matches are kept in ", storeUrl));
+    store = std::move(redis);
+  }
+  MatchMaker matchMaker(options, std::move(store));
 
   RelayServerOptions relayOptions;
   relayOptions.bindAddress = bindAddress;
@@ -139,7 +164,11 @@ int main(int argc, char** argv) {
       Log::Info(Cat("Shutting down (signal ", signal, ")"));
       break;
     }
-    matchMaker.ExpireStale();
+    try {
+      matchMaker.ExpireStale();
+    } catch (const MatchStoreUnavailable&) {
+      // Requests report it; the sweep tries again in a second.
+    }
   }
   http.Stop();
   relay.Stop();

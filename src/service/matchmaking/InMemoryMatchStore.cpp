@@ -2,8 +2,10 @@
 
 namespace platform::net {
 
-bool InMemoryMatchStore::Insert(const MatchRecord& record) {
-  if (!matches_.emplace(record.networkId, record).second) return false;
+bool InMemoryMatchStore::Insert(const MatchRecord& record, double) {
+  auto [it, inserted] = matches_.emplace(record.networkId, record);
+  if (!inserted) return false;
+  it->second.revision = 1;
   bySequence_[record.sequence] = record.networkId;
   return true;
 }
@@ -14,13 +16,14 @@ std::optional<MatchRecord> InMemoryMatchStore::Find(uint64_t networkId) const {
   return it->second;
 }
 
-bool InMemoryMatchStore::Update(const MatchRecord& record) {
+bool InMemoryMatchStore::Update(const MatchRecord& record, double) {
   auto it = matches_.find(record.networkId);
-  if (it == matches_.end()) return false;
+  if (it == matches_.end() || it->second.revision != record.revision) return false;
   // The creation order is the record's identity as much as its id: keep the stored one.
   const uint64_t sequence = it->second.sequence;
   it->second = record;
   it->second.sequence = sequence;
+  it->second.revision = record.revision + 1;
   return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The default match store: matches live as long as the service process.
+// The default match store: matches live as long as the service process (or until the service
+// expires them; time-to-live hints are not needed here).
 #include <map>
 #include <unordered_map>
 
@@ -9,9 +10,10 @@ namespace platform::net {
 
 class InMemoryMatchStore : public MatchStore {
  public:
-  bool Insert(const MatchRecord& record) override;
+  uint64_t NextSequence() override { return ++sequence_; }
+  bool Insert(const MatchRecord& record, double ttlSeconds) override;
   std::optional<MatchRecord> Find(uint64_t networkId) const override;
-  bool Update(const MatchRecord& record) override;
+  bool Update(const MatchRecord& record, double ttlSeconds) override;
   bool Erase(uint64_t networkId) override;
   void Visit(const Visitor& visit) const override;
   size_t Count() const override { return matches_.size(); }
@@ -19,6 +21,7 @@ class InMemoryMatchStore : public MatchStore {
  private:
   std::unordered_map<uint64_t, MatchRecord> matches_;
   std::map<uint64_t, uint64_t> bySequence_;  // creation order -> network id
+  uint64_t sequence_ = 0;
 };
 
 }  // namespace platform::net

@@ -80,7 +80,8 @@ MatchMaker::~MatchMaker() = default;
 
 double MatchMaker::Now() const {
   if (options_.clock) return options_.clock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // Wall time: several services on one store compare each other's times.
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 float MatchMaker::RefreshSeconds() const { return std::max(0.1f, options_.expirySeconds / 3.0f); }
@@ -126,7 +127,7 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
     return FailAs<GrantResult>(MatchMakerStatus::ServiceFull, *refusal);
 
   MatchRecord record;
-  record.sequence = nextSequence_++;
+  record.sequence = store_->NextSequence();
   record.name = name;
   record.maxSize = request.size;
   record.advertised = request.advertised;
@@ -135,6 +136,8 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   record.privateAddress = request.privateAddress;
   record.domain = request.domain;
   record.origin = origin;
+  record.relayAddress = options_.relayAddress;
+  record.relayPort = options_.relayPort;
   record.lastRefresh = now;
   record.hostAwaySince = now;
   MatchMember host;
@@ -145,7 +148,7 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   host.grantedAt = now;
   record.members.push_back(host);
   do record.networkId = MatchSecrets::RandomId();
-  while (!store_->Insert(record));
+  while (!store_->Insert(record, TimeToLive(record, now)));
 
   GrantResult result;
   result.grant.networkId = record.networkId;
@@ -259,25 +262,36 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
 
   std::lock_guard lock(mutex_);
   const double now = Now();
-  auto record = FindLive(request.networkId, now);
-  if (!record || record->passwordHash != passwordHash)
-    return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
-  if (static_cast<int32_t>(record->members.size()) >= record->maxSize) {
+  bool full = false;
+  MatchMember member;
+  MatchRecord joined;
+  const Rewritten outcome = Rewrite(
+      request.networkId, now, true,
+      [&](MatchRecord& record) {
+        if (record.passwordHash != passwordHash) return false;  // recreated meanwhile: not this match
+        full = static_cast<int32_t>(record.members.size()) >= record.maxSize;
+        if (full) return false;
+        member = MatchMember{};
+        member.nodeId = record.nextNodeId++;
+        member.tokenDigest = MatchSecrets::TokenDigest(token);
+        member.skill = request.skill;
+        member.grantedAt = now;
+        record.members.push_back(member);
+        return true;
+      },
+      &joined);
+  if (outcome != Rewritten::Written && full) {
     requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: full"));
     return FailAs<GrantResult>(MatchMakerStatus::Full, "Match is full");
   }
-  MatchMember member;
-  member.nodeId = record->nextNodeId++;
-  member.tokenDigest = MatchSecrets::TokenDigest(token);
-  member.skill = request.skill;
-  member.grantedAt = now;
-  record->members.push_back(member);
-  store_->Update(*record);
+  if (outcome != Rewritten::Written)
+    return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
+  const MatchRecord* record = &joined;
 
   GrantResult result;
   result.grant.networkId = record->networkId;
-  result.grant.address = options_.relayAddress;
-  result.grant.port = options_.relayPort;
+  result.grant.address = record->relayAddress;  // whichever service took the join
+  result.grant.port = record->relayPort;
   result.grant.domain = record->domain;
   result.grant.nodeId = member.nodeId;
   result.grant.accessToken = token;
@@ -290,13 +304,14 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
 MatchMakerResult MatchMaker::Refresh(uint64_t networkId, std::string_view hostToken) {
   std::lock_guard lock(mutex_);
   const double now = Now();
-  auto record = FindLive(networkId, now);
-  if (!record) return Fail(MatchMakerStatus::NotFound, "Match not found");
-  const MatchMember* host = HostOf(*record);
-  if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
-    return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
-  record->lastRefresh = now;
-  store_->Update(*record);
+  const Rewritten outcome = Rewrite(networkId, now, true, [&](MatchRecord& record) {
+    const MatchMember* host = HostOf(record);
+    if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken)) return false;
+    record.lastRefresh = now;
+    return true;
+  });
+  if (outcome == Rewritten::Gone) return Fail(MatchMakerStatus::NotFound, "Match not found");
+  if (outcome == Rewritten::Declined) return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
   return {};
 }
 
@@ -315,6 +330,29 @@ MatchMakerResult MatchMaker::Destroy(uint64_t networkId, std::string_view hostTo
 size_t MatchMaker::ExpireStale() {
   std::lock_guard lock(mutex_);
   return ExpireLocked(Now(), true);
+}
+
+MatchMaker::Rewritten MatchMaker::Rewrite(uint64_t networkId, double now, bool live,
+                                          const std::function<bool(MatchRecord&)>& change,
+                                          MatchRecord* written) {
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto record = live ? FindLive(networkId, now) : store_->Find(networkId);
+    if (!record) return Rewritten::Gone;
+    if (!change(*record)) return Rewritten::Declined;
+    if (store_->Update(*record, TimeToLive(*record, now))) {
+      if (written) *written = std::move(*record);
+      return Rewritten::Written;
+    }
+  }
+  throw MatchStoreUnavailable("A match kept changing under its writes");
+}
+
+double MatchMaker::TimeToLive(const MatchRecord& record, double now) const {
+  double until = record.lastRefresh + options_.expirySeconds;
+  if (!record.HostOnRelay()) until = std::min(until, record.hostAwaySince + options_.grantSeconds);
+  // A little past the rule, so the store never forgets a match the service still shows.
+  return std::max(0.0, until - now) + 1;
 }
 
 bool MatchMaker::IsExpired(const MatchRecord& record, double now) const {
@@ -360,7 +398,7 @@ size_t MatchMaker::ExpireLocked(double now, bool force) {
     std::erase_if(record.members, lapsed);
     requestLog_.Write(LogLevel::Info, Cat("Match ", record.networkId, ": ", before - record.members.size(),
                                           " unused grant(s) lapsed"));
-    store_->Update(record);
+    store_->Update(record, TimeToLive(record, now));  // a write that crossed another waits for the next sweep
   }
   return expired.size();
 }
@@ -369,31 +407,35 @@ std::optional<RelayAdmission> MatchMaker::AdmitToRelay(uint64_t networkId, uint6
                                                        const RelayChallenge& challenge,
                                                        const RelayProofBytes& proof) {
   std::lock_guard lock(mutex_);
-  auto record = FindLive(networkId, Now());
-  if (!record) return std::nullopt;
-  MatchMember* member = FindMember(*record, nodeId);
-  if (!member || member->onRelay ||
-      !RelayProof::Matches(member->tokenDigest, challenge, networkId, nodeId, proof))
-    return std::nullopt;
-  member->onRelay = true;
-  store_->Update(*record);
-  return RelayAdmission{member->isHost};
+  RelayAdmission admission;
+  const Rewritten outcome = Rewrite(networkId, Now(), true, [&](MatchRecord& record) {
+    MatchMember* member = FindMember(record, nodeId);
+    if (!member || member->onRelay ||
+        !RelayProof::Matches(member->tokenDigest, challenge, networkId, nodeId, proof))
+      return false;
+    member->onRelay = true;
+    admission.isHost = member->isHost;
+    return true;
+  });
+  if (outcome != Rewritten::Written) return std::nullopt;
+  return admission;
 }
 
 void MatchMaker::LeftRelay(uint64_t networkId, uint64_t nodeId) {
   std::lock_guard lock(mutex_);
-  auto record = store_->Find(networkId);
-  if (!record) return;
-  MatchMember* member = FindMember(*record, nodeId);
-  if (!member) return;
-  if (member->isHost) {
-    // The host may come back with the same grant within the grant time.
-    member->onRelay = false;
-    record->hostAwaySince = Now();
-  } else {
-    std::erase_if(record->members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
-  }
-  store_->Update(*record);
+  const double now = Now();
+  Rewrite(networkId, now, false, [&](MatchRecord& record) {
+    MatchMember* member = FindMember(record, nodeId);
+    if (!member) return false;
+    if (member->isHost) {
+      // The host may come back with the same grant within the grant time.
+      member->onRelay = false;
+      record.hostAwaySince = now;
+    } else {
+      std::erase_if(record.members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
+    }
+    return true;
+  });
 }
 
 bool MatchMaker::IsMemberActive(uint64_t networkId, uint64_t nodeId) {

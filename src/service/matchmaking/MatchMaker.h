@@ -44,7 +44,7 @@ struct MatchMakerOptions {
   size_t maxMatchesPerAddress = 16;     // live matches one creator address may hold
   size_t wrongPasswordsPerMinute = 10;  // per address, before its joins of private matches pause
   size_t verificationSlots = 2;         // password verifications that run at once
-  std::function<double()> clock;        // seconds; empty: a steady clock
+  std::function<double()> clock;        // seconds; empty: the wall clock
 };
 
 struct RelayAdmission {
@@ -85,13 +85,19 @@ class MatchMaker {
   std::optional<std::string> CapacityRefusal(const std::string& origin, double now);
   bool GuessesExhausted(const std::string& origin, double now);
   void VisitLive(double now, const MatchStore::Visitor& visit) const;
+  // Reads the match, lets `change` edit it and writes it back, reading again when another service
+  // wrote in between. `change` returns false to write nothing (Declined). `live`: expired matches
+  // count as gone.
+  enum class Rewritten { Written, Declined, Gone };
+  Rewritten Rewrite(uint64_t networkId, double now, bool live,
+                    const std::function<bool(MatchRecord&)>& change, MatchRecord* written = nullptr);
+  double TimeToLive(const MatchRecord& record, double now) const;
 
   static constexpr double kWrongPasswordWindowSeconds = 60;
 
   MatchMakerOptions options_;
   std::unique_ptr<MatchStore> store_;
   mutable std::mutex mutex_;
-  uint64_t nextSequence_ = 1;
   double lastSweep_ = 0;
   bool sweptOnce_ = false;
   std::unordered_map<std::string, std::vector<double>> wrongPasswords_;  // per address, recent times

@@ -8,6 +8,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/net/matchmaking/MatchApiCodec.h"
+#include "service/core/RateLimitedLog.h"
 #include "service/http/BoundedHttpServer.h"
 #include "service/matchmaking/MatchMaker.h"
 
@@ -73,6 +74,7 @@ HttpLimits LimitsWithWorkers(int workerThreads) {
 
 struct MatchMakerHttpServer::Impl {
   MatchMaker& matchMaker;
+  RateLimitedLog storeLog{"Match-making", 2};
   BoundedHttpServer server;
   std::thread thread;
   std::atomic<bool> listenEnded{false};
@@ -100,11 +102,18 @@ struct MatchMakerHttpServer::Impl {
           response.set_content(MatchApiCodec::EncodeReply({status, Cat("HTTP ", response.status)}), kJson);
           return httplib::Server::HandlerResponse::Handled;
         }));
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-          Log::Error("Match-making request failed inside the service");
-          Reply(response, 500, MatchApiCodec::EncodeReply({MatchMakerStatus::BadRequest, "Internal error"}));
-        });
+    server.set_exception_handler([this](const httplib::Request&, httplib::Response& response,
+                                        std::exception_ptr failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const MatchStoreUnavailable& unavailable) {
+        storeLog.Write(LogLevel::Error, Cat("Match store unavailable: ", unavailable.what()));
+        Refuse(response, MatchMakerStatus::ServiceFull, "The match store is unavailable; try again shortly");
+      } catch (...) {
+        Log::Error("Match-making request failed inside the service");
+        Reply(response, 500, MatchApiCodec::EncodeReply({MatchMakerStatus::BadRequest, "Internal error"}));
+      }
+    });
     Routes();
   }
 

@@ -19,6 +19,7 @@ struct MatchMember {
 struct MatchRecord {
   uint64_t networkId = 0;
   uint64_t sequence = 0;  // creation order
+  uint64_t revision = 0;  // the store's count of writes, for writes that must not cross
   std::string name;
   int32_t maxSize = 0;
   bool advertised = true;
@@ -26,7 +27,9 @@ struct MatchRecord {
   std::string publicAddress;
   std::string privateAddress;
   int32_t domain = 0;
-  std::string origin;  // the creator's network address, for the per-address limit
+  std::string origin;        // the creator's network address, for the per-address limit
+  std::string relayAddress;  // the relay that carries the match, as players reach it
+  uint16_t relayPort = 0;
   uint64_t nextNodeId = 1;
   std::vector<MatchMember> members;  // the host first
   double lastRefresh = 0;            // service clock

@@ -215,7 +215,12 @@ struct RelayServer::Impl {
       Warn(Cat("Relay: malformed hello from ", AddressText(peer->address)));
       return Drop(peer, RelayCloseReason::ProtocolError, RelayCloseReason::ProtocolError, true);
     }
-    auto admission = matchMaker.AdmitToRelay(hello->networkId, hello->nodeId, state.challenge, hello->proof);
+    std::optional<RelayAdmission> admission;
+    try {
+      admission = matchMaker.AdmitToRelay(hello->networkId, hello->nodeId, state.challenge, hello->proof);
+    } catch (const MatchStoreUnavailable& unavailable) {
+      Warn(Cat("Relay: cannot check a grant, the match store is unavailable: ", unavailable.what()));
+    }
     if (!admission) {
       Warn(Cat("Relay: refused node ", hello->nodeId, " of match ", hello->networkId, " from ",
                AddressText(peer->address)));
@@ -307,7 +312,12 @@ struct RelayServer::Impl {
     if (disconnect) enet_peer_disconnect(peer, static_cast<enet_uint32>(reason));
     if (state.stage == Stage::Handshake) return;
 
-    matchMaker.LeftRelay(state.networkId, state.nodeId);
+    try {
+      matchMaker.LeftRelay(state.networkId, state.nodeId);
+    } catch (const MatchStoreUnavailable& unavailable) {
+      // The place lapses with its grant time once the store is back.
+      Warn(Cat("Relay: cannot record a departure, the match store is unavailable: ", unavailable.what()));
+    }
     auto matchIt = matches.find(state.networkId);
     if (matchIt == matches.end()) return;
     MatchLinks& match = matchIt->second;
@@ -333,6 +343,15 @@ struct RelayServer::Impl {
       matches.erase(again);
   }
 
+  // Peers already linked keep their link while the store cannot say otherwise.
+  bool StillMember(const PeerState& state) {
+    try {
+      return matchMaker.IsMemberActive(state.networkId, state.nodeId);
+    } catch (const MatchStoreUnavailable&) {
+      return true;
+    }
+  }
+
   void Housekeeping() {
     const double now = SteadySeconds();
     // ENet keeps a half-open peer for its default time-outs (many seconds): cut those short.
@@ -345,7 +364,7 @@ struct RelayServer::Impl {
       if (state.stage == Stage::Handshake) {
         if (now - state.since > options.handshakeSeconds)
           doomed.emplace_back(peer, RelayCloseReason::HandshakeTimeout);
-      } else if (!matchMaker.IsMemberActive(state.networkId, state.nodeId)) {
+      } else if (!StillMember(state)) {
         doomed.emplace_back(peer, RelayCloseReason::MatchClosed);
       } else if (state.stage == Stage::Pending && now - state.since > options.hostWaitSeconds) {
         doomed.emplace_back(peer, RelayCloseReason::HostAbsent);

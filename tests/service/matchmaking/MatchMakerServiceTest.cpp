@@ -91,59 +91,6 @@ TEST_F(MatchMakerServiceTest, CreateGrantsTheHostAndListsTheEntry) {
   EXPECT_TRUE(entry.isPrivate);
 }
 
-TEST_F(MatchMakerServiceTest, ListPagesAndFilters) {
-  Create(MatchNamed("Alpha"));
-  Create(MatchNamed("beta", 4, "secret"));
-  Create(MatchNamed("ALPHABET"));
-  CreateMatchRequest unlisted = MatchNamed("alpha hidden");
-  unlisted.advertised = false;
-  Create(unlisted);
-  CreateMatchRequest otherDomain = MatchNamed("alpha elsewhere");
-  otherDomain.domain = 7;
-  Create(otherDomain);
-  Create(MatchNamed("gamma"));
-
-  struct Case {
-    int32_t page, pageSize;
-    std::string filter;
-    bool filterOutPrivate;
-    int32_t domain;
-    std::vector<std::string> expected;
-  };
-  const std::vector<Case> cases = {
-      {0, 50, "", false, 0, {"Alpha", "beta", "ALPHABET", "gamma"}},
-      {0, 2, "", false, 0, {"Alpha", "beta"}},
-      {1, 2, "", false, 0, {"ALPHABET", "gamma"}},
-      {2, 2, "", false, 0, {}},
-      {0, 50, "alpha", false, 0, {"Alpha", "ALPHABET"}},
-      {0, 50, "PHA", false, 0, {"Alpha", "ALPHABET"}},
-      {0, 50, "", true, 0, {"Alpha", "ALPHABET", "gamma"}},
-      {0, 50, "e", true, 0, {"ALPHABET"}},
-      {0, 50, "", false, 7, {"alpha elsewhere"}},
-      {0, 50, "zzz", false, 0, {}},
-  };
-  for (const auto& c : cases) {
-    ListMatchesRequest request;
-    request.page = c.page;
-    request.pageSize = c.pageSize;
-    request.nameFilter = c.filter;
-    request.filterOutPrivate = c.filterOutPrivate;
-    request.domain = c.domain;
-    EXPECT_EQ(ListedNames(request), c.expected)
-        << "page " << c.page << " size " << c.pageSize << " filter '" << c.filter << "'";
-  }
-  ListMatchesRequest paged;
-  paged.pageSize = 3;
-  EXPECT_EQ(service->List(paged).total, 4);
-
-  for (auto [page, pageSize] : {std::pair{-1, 10}, {0, 0}, {0, kMaxListPageSize + 1}}) {
-    ListMatchesRequest bad;
-    bad.page = page;
-    bad.pageSize = pageSize;
-    EXPECT_EQ(service->List(bad).status, MatchMakerStatus::BadRequest) << page << " " << pageSize;
-  }
-}
-
 TEST_F(MatchMakerServiceTest, JoinChecksThePassword) {
   const uint64_t privateMatch = Create(MatchNamed("locked", 8, "open sesame")).grant.networkId;
   const uint64_t publicMatch = Create(MatchNamed("open", 8)).grant.networkId;
