@@ -40,4 +40,21 @@ void InMemoryMatchStore::Visit(const Visitor& visit) const {
     if (!visit(matches_.at(networkId))) return;
 }
 
+uint64_t InMemoryMatchStore::ReserveAttempt(const std::string& key, size_t limit, double now,
+                                            double windowSeconds) {
+  auto& counted = attempts_[key];
+  std::erase_if(counted, [&](const auto& entry) { return now - entry.second > windowSeconds; });
+  if (counted.size() >= limit) return 0;
+  const uint64_t ticket = nextTicket_++;
+  counted.emplace(ticket, now);
+  return ticket;
+}
+
+void InMemoryMatchStore::ReleaseAttempt(const std::string& key, uint64_t ticket) {
+  auto it = attempts_.find(key);
+  if (it == attempts_.end()) return;
+  it->second.erase(ticket);
+  if (it->second.empty()) attempts_.erase(it);
+}
+
 }  // namespace platform::net

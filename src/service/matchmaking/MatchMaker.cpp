@@ -178,19 +178,6 @@ std::optional<std::string> MatchMaker::CapacityRefusal(const std::string& origin
   return std::nullopt;
 }
 
-bool MatchMaker::GuessesExhausted(const std::string& origin, double now) {
-  if (origin.empty()) return false;
-  size_t wrong = 0;
-  if (auto it = wrongPasswords_.find(origin); it != wrongPasswords_.end()) {
-    std::erase_if(it->second, [&](double at) { return now - at > kWrongPasswordWindowSeconds; });
-    wrong = it->second.size();
-    if (wrong == 0) wrongPasswords_.erase(it);
-  }
-  auto verifying = verifying_.find(origin);
-  const size_t underWay = verifying == verifying_.end() ? 0 : verifying->second;
-  return wrong + underWay >= options_.wrongPasswordsPerMinute;
-}
-
 void MatchMaker::VisitLive(double now, const MatchStore::Visitor& visit) const {
   store_->Visit([&](const MatchRecord& record) { return IsExpired(record, now) || visit(record); });
 }
@@ -227,6 +214,7 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
     return FailAs<GrantResult>(MatchMakerStatus::BadRequest, "Argument too long");
 
   std::string passwordHash;
+  uint64_t attempt = 0;  // this guess, counted against the address until it proves right
   {
     std::lock_guard lock(mutex_);
     const double now = Now();
@@ -234,11 +222,12 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
     if (!record || record->domain != request.domain)
       return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
     passwordHash = record->passwordHash;
-    if (!passwordHash.empty()) {
-      if (GuessesExhausted(origin, now))
+    if (!passwordHash.empty() && !origin.empty()) {
+      attempt =
+          store_->ReserveAttempt(origin, options_.wrongPasswordsPerMinute, now, kWrongPasswordWindowSeconds);
+      if (attempt == 0)
         return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
                                    "Too many wrong passwords; try again later");
-      if (!origin.empty()) ++verifying_[origin];
     }
   }
   // Verification is slow by design: keep it out of the lock, and take turns with other addresses.
@@ -248,10 +237,9 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
       FairTurns::Turn turn = verificationTurns_.Take(origin);
       right = MatchSecrets::VerifyPassword(passwordHash, request.password);
     }
-    if (!origin.empty()) {
+    if (right && attempt != 0) {
       std::lock_guard lock(mutex_);
-      if (--verifying_[origin] == 0) verifying_.erase(origin);
-      if (!right) wrongPasswords_[origin].push_back(Now());
+      store_->ReleaseAttempt(origin, attempt);
     }
     if (!right) {
       requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: wrong password"));

@@ -11,8 +11,9 @@
 // the host's access token. Unadvertised matches are not listed but can be joined by id (ids are random, so
 // they work as invitations). Matches of another domain are invisible. Wrong passwords are counted per caller
 // address: past the limit in a minute, that address's joins of private matches are refused for a while, which
-// keeps guessing slow. A verification still running counts against the limit, so guesses sent at once gain
-// nothing, and verifications take turns between addresses, so one address's guesses cannot crowd out others.
+// keeps guessing slow. The count is kept in the store, so it holds across services sharing one; a guess
+// counts from the moment it is taken up until it proves right, so guesses sent at once gain nothing, and
+// verifications take turns between addresses, so one address's guesses cannot crowd out others.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/net/matchmaking/MatchRequests.h"
@@ -83,7 +83,6 @@ class MatchMaker {
   bool IsExpired(const MatchRecord& record, double now) const;
   std::optional<MatchRecord> FindLive(uint64_t networkId, double now);
   std::optional<std::string> CapacityRefusal(const std::string& origin, double now);
-  bool GuessesExhausted(const std::string& origin, double now);
   void VisitLive(double now, const MatchStore::Visitor& visit) const;
   // Reads the match, lets `change` edit it and writes it back, reading again when another service
   // wrote in between. `change` returns false to write nothing (Declined). `live`: expired matches
@@ -100,8 +99,6 @@ class MatchMaker {
   mutable std::mutex mutex_;
   double lastSweep_ = 0;
   bool sweptOnce_ = false;
-  std::unordered_map<std::string, std::vector<double>> wrongPasswords_;  // per address, recent times
-  std::unordered_map<std::string, size_t> verifying_;  // per address, verifications under way
   FairTurns verificationTurns_;
   RateLimitedLog requestLog_;
 };

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "service/matchmaking/MatchRecord.h"
 
@@ -37,6 +38,13 @@ class MatchStore {
   // Every match in creation order: a listing copies only what it keeps.
   virtual void Visit(const Visitor& visit) const = 0;
   virtual size_t Count() const = 0;
+
+  // Attempts counted per key (a caller's address) within a window, shared by every service on the
+  // store, so spreading guesses over services gains nothing. Counts one more unless `limit` are
+  // counted within `windowSeconds` before `now`; its ticket, or 0 when the limit is reached.
+  virtual uint64_t ReserveAttempt(const std::string& key, size_t limit, double now, double windowSeconds) = 0;
+  // Takes a reserved attempt back: it turned out not to count (a right password).
+  virtual void ReleaseAttempt(const std::string& key, uint64_t ticket) = 0;
 };
 
 }  // namespace platform::net

@@ -29,6 +29,15 @@ redis.call('HSET', KEYS[1], 'data', ARGV[2], 'rev', ARGV[3])
 redis.call('PEXPIRE', KEYS[1], ARGV[4])
 return 1)";
 
+// KEYS: attempts, ticket counter. ARGV: now, window start, limit, window ms.
+constexpr const char* kReserveScript = R"(
+redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', '(' .. ARGV[2])
+if redis.call('ZCARD', KEYS[1]) >= tonumber(ARGV[3]) then return 0 end
+local ticket = redis.call('INCR', KEYS[2])
+redis.call('ZADD', KEYS[1], ARGV[1], ticket)
+redis.call('PEXPIRE', KEYS[1], ARGV[4])
+return ticket)";
+
 std::string Milliseconds(double seconds) {
   return Cat(std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds * 1000))));
 }
@@ -171,5 +180,17 @@ void RedisMatchStore::Visit(const Visitor& visit) const {
 }
 
 size_t RedisMatchStore::Count() const { return LiveIds().size(); }
+
+uint64_t RedisMatchStore::ReserveAttempt(const std::string& key, size_t limit, double now,
+                                         double windowSeconds) {
+  Reply reply =
+      Command({"EVAL", kReserveScript, "2", prefix_ + "attempts:" + key, prefix_ + "ticket", FormatFloat(now),
+               FormatFloat(now - windowSeconds), Cat(limit), Milliseconds(windowSeconds)});
+  return static_cast<uint64_t>(reply->integer);
+}
+
+void RedisMatchStore::ReleaseAttempt(const std::string& key, uint64_t ticket) {
+  Command({"ZREM", prefix_ + "attempts:" + key, Cat(ticket)});
+}
 
 }  // namespace platform::net

@@ -36,6 +36,8 @@ class RedisMatchStore : public MatchStore {
   bool Erase(uint64_t networkId) override;
   void Visit(const Visitor& visit) const override;
   size_t Count() const override;
+  uint64_t ReserveAttempt(const std::string& key, size_t limit, double now, double windowSeconds) override;
+  void ReleaseAttempt(const std::string& key, uint64_t ticket) override;
 
  private:
   struct ReplyDeleter {

@@ -142,6 +142,19 @@ TEST_P(MatchStoreContract, VisitsInCreationOrderAndStopsWhenAsked) {
   EXPECT_EQ(store->Count(), 4u);
 }
 
+TEST_P(MatchStoreContract, AttemptsAreCountedPerKeyWithinTheWindow) {
+  const double now = 5000;
+  std::vector<uint64_t> tickets;
+  for (int i = 0; i < 3; ++i) tickets.push_back(store->ReserveAttempt("10.0.0.9", 3, now + i, 60));
+  for (uint64_t ticket : tickets) EXPECT_NE(ticket, 0u);
+  EXPECT_EQ(store->ReserveAttempt("10.0.0.9", 3, now + 3, 60), 0u) << "past the limit";
+  EXPECT_NE(store->ReserveAttempt("10.0.0.8", 3, now + 3, 60), 0u) << "other keys are apart";
+  store->ReleaseAttempt("10.0.0.9", tickets[1]);
+  EXPECT_NE(store->ReserveAttempt("10.0.0.9", 3, now + 4, 60), 0u) << "a released attempt no longer counts";
+  EXPECT_EQ(store->ReserveAttempt("10.0.0.9", 3, now + 5, 60), 0u);
+  EXPECT_NE(store->ReserveAttempt("10.0.0.9", 3, now + 60.5, 60), 0u) << "the first left the window";
+}
+
 TEST_P(MatchStoreContract, ServiceListsPagesAndFiltersTheSame) {
   MatchMaker* service = &Service();
   Created(MatchNamed("Alpha"));
