@@ -20,6 +20,10 @@
 
 namespace {
 
+bool IsLoopback(const std::string& address) {
+  return address.rfind("127.", 0) == 0 || address == "::1" || address == "localhost";
+}
+
 bool IsWildcard(const std::string& address) {
   return address == "0.0.0.0" || address == "::" || address.empty();
 }
@@ -46,6 +50,8 @@ int main(int argc, char** argv) {
   HttpLimits httpLimits;
   std::string logFile;
   std::string storeUrl = "memory";
+  std::string tlsCertificate;
+  std::string tlsKey;
   app.add_option("--bind", bindAddress, "Address the HTTP service and the relay listen on")
       ->capture_default_str();
   app.add_option("--port", port, "HTTP port (0 picks a free one)")
@@ -95,6 +101,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(size_t{1}, size_t{100000}))
       ->capture_default_str();
   app.add_option("--log-file", logFile, "Also write the log to this file");
+  app.add_option("--tls-cert", tlsCertificate,
+                 "PEM certificate (chain) for HTTPS; without it and --tls-key the service speaks plain HTTP, "
+                 "which it does only on a loopback address");
+  app.add_option("--tls-key", tlsKey, "PEM private key of --tls-cert");
   app.add_option("--store", storeUrl,
                  "Where matches are kept: memory (this process only) or redis://HOST:PORT[/DB], which "
                  "several services share")
@@ -102,6 +112,16 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   if (!logFile.empty()) Log::SetOutputFile(logFile);
+  if (tlsCertificate.empty() != tlsKey.empty()) {
+    Log::Error("--tls-cert and --tls-key go together");
+    return 1;
+  }
+  // Passwords and access tokens travel in requests: in the clear only where nobody else listens.
+  if (tlsCertificate.empty() && !IsLoopback(bindAddress)) {
+    Log::Error(Cat("Plain HTTP is served only on a loopback address; give --tls-cert and --tls-key to serve ",
+                   bindAddress));
+    return 1;
+  }
   if (relayAddress.empty()) {
     relayAddress = IsWildcard(bindAddress) ? "127.0.0.1" : bindAddress;
     if (IsWildcard(bindAddress))
@@ -153,6 +173,7 @@ int main(int argc, char** argv) {
   matchMaker.SetRelayEndpoint(relayAddress, boundRelayPort);
 
   MatchMakerHttpServer http(matchMaker, httpLimits);
+  if (!tlsCertificate.empty() && !http.UseTls(tlsCertificate, tlsKey)) return 1;
   if (http.Start(bindAddress, static_cast<uint16_t>(port)) == 0) return 1;
   Log::Info(Cat("Matches expire ", FormatFloat(expirySeconds),
                 " s after their host's last refresh; grants name relay ", relayAddress, ":", boundRelayPort));

@@ -127,6 +127,13 @@ TEST(MatchMakerEndToEnd, HelpListsTheSettingsAndBadFlagsFail) {
       {{"--port", "0", "--relay-port", "0", "--store", "mysql://db:1"}, "redis://HOST:PORT[/DB]"},
       {{"--port", "0", "--relay-port", "0", "--store", "redis://127.0.0.1:1"},
        "Match store redis://127.0.0.1:1 cannot be reached"},
+      {{"--port", "0", "--relay-port", "0", "--bind", "0.0.0.0"},
+       "Plain HTTP is served only on a loopback address"},
+      {{"--port", "0", "--relay-port", "0", "--tls-cert", "cert.pem"},
+       "--tls-cert and --tls-key go together"},
+      {{"--port", "0", "--relay-port", "0", "--tls-cert", "/nonexistent.pem", "--tls-key",
+        "/nonexistent.pem"},
+       "Cannot read the TLS certificate /nonexistent.pem"},
   };
   for (const Case& c : cases) {
     ServiceProcess bad(c.arguments);

@@ -32,6 +32,14 @@ bool BoundedHttpServer::StartIntake() {
   return intake_.Start();
 }
 
+bool BoundedHttpServer::UseTls(const std::string& certificateFile, const std::string& keyFile,
+                               std::string& error) {
+  tls_ = TlsContext::Load(certificateFile, keyFile, error);
+  if (!tls_) return false;
+  intake_.UseTls(tls_->Native());
+  return true;
+}
+
 bool BoundedHttpServer::process_and_close_socket(socket_t socket) {
   intake_.Adopt(socket);
   return true;

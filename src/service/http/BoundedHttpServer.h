@@ -4,7 +4,11 @@
 // httplib::Server; Shutdown() after stop() ends the intake and its workers.
 #include <httplib.h>
 
+#include <memory>
+#include <string>
+
 #include "service/http/HttpIntake.h"
+#include "service/http/TlsContext.h"
 
 namespace platform::net {
 
@@ -16,6 +20,9 @@ class BoundedHttpServer : public httplib::Server {
   // After binding: also widens the listen queue, which the library keeps at a handful, so a burst
   // of connections is not held in the kernel's handshake retries.
   bool StartIntake();
+  // HTTPS with this certificate and key; false with `error` set when they do not load. Before
+  // StartIntake.
+  bool UseTls(const std::string& certificateFile, const std::string& keyFile, std::string& error);
   void Shutdown() { intake_.Stop(); }
 
  private:
@@ -23,6 +30,7 @@ class BoundedHttpServer : public httplib::Server {
   bool Answer(HttpConnection& connection);
 
   HttpLimits limits_;
+  std::unique_ptr<TlsContext> tls_;
   HttpIntake intake_;
 };
 

@@ -20,7 +20,7 @@ double SteadySeconds() {
 
 }  // namespace
 
-BufferedSocketStream::BufferedSocketStream(const HttpConnection& connection, double writeSeconds)
+BufferedSocketStream::BufferedSocketStream(HttpConnection& connection, double writeSeconds)
     : connection_(connection),
       request_(connection.reader.Request()),
       deadline_(SteadySeconds() + writeSeconds) {}
@@ -42,13 +42,16 @@ ssize_t BufferedSocketStream::read(char* ptr, size_t size) {
 ssize_t BufferedSocketStream::write(const char* ptr, size_t size) {
   size_t sent = 0;
   while (sent < size) {
-    const ssize_t n = ::send(connection_.Socket(), ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    bool waitForWrite = true;
+    const ssize_t n = connection_.Write(ptr + sent, size - sent, waitForWrite);
     if (n > 0) {
       sent += static_cast<size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return -1;
-    if (!is_writable()) return -1;  // a peer that does not read its reply loses it
+    if (n == 0) return -1;
+    // A peer that does not read its reply loses it when the deadline passes.
+    pollfd watched{connection_.Socket(), static_cast<short>(waitForWrite ? POLLOUT : POLLIN), 0};
+    if (::poll(&watched, 1, RemainingMilliseconds()) <= 0) return -1;
   }
   return static_cast<ssize_t>(size);
 }

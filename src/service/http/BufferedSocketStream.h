@@ -12,7 +12,7 @@ class HttpConnection;
 
 class BufferedSocketStream : public httplib::Stream {
  public:
-  BufferedSocketStream(const HttpConnection& connection, double writeSeconds);
+  BufferedSocketStream(HttpConnection& connection, double writeSeconds);
 
   bool is_readable() const override;
   bool is_writable() const override;
@@ -25,7 +25,7 @@ class BufferedSocketStream : public httplib::Stream {
  private:
   int RemainingMilliseconds() const;
 
-  const HttpConnection& connection_;
+  HttpConnection& connection_;
   const std::string& request_;
   size_t readAt_ = 0;
   double deadline_;

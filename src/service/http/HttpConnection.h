@@ -2,10 +2,16 @@
 // One accepted HTTP connection: its socket (closed with it), who is on the other end, and the
 // request being read. The intake thread reads it; a worker answers a whole request and hands it
 // back.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "service/http/HttpRequestReader.h"
+
+struct ssl_st;
+struct ssl_ctx_st;
 
 namespace platform::net {
 
@@ -23,6 +29,13 @@ class HttpConnection {
   int Socket() const { return socket_; }
   const std::string& Address() const { return address_; }
   uint16_t Port() const { return port_; }
+  // Speaks TLS from here on (before any byte is read); the handshake runs inside Read and Write.
+  void StartTls(ssl_ctx_st* context);
+  bool IsTls() const { return tls_ != nullptr; }
+  // Never block. Bytes moved; 0 when the peer closed or failed; -1 when it would block, with
+  // `waitForWrite` saying whether the socket must turn writable (TLS may need either way).
+  ssize_t Read(char* buffer, size_t size, bool& waitForWrite);
+  ssize_t Write(const char* bytes, size_t size, bool& waitForWrite);
   // Best effort, never blocking: for refusals and "100 Continue", which are short.
   void SendNow(std::string_view bytes);
 
@@ -33,7 +46,10 @@ class HttpConnection {
   bool closeAfterReply = false;
 
  private:
+  ssize_t TlsResult(int result, bool& waitForWrite);
+
   int socket_;
+  ssl_st* tls_ = nullptr;
   std::string address_;
   uint16_t port_;
 };

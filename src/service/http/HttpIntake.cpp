@@ -165,6 +165,12 @@ void HttpIntake::Register(int socket, double now) {
   ++perAddress_[ip];
   connection->stage = HttpConnection::Stage::Idle;
   connection->deadline = now + limits_.idleSeconds;
+  if (tls_) {
+    connection->StartTls(tls_);
+    if (!connection->IsTls()) return Close(connection);
+    connection->stage = HttpConnection::Stage::Reading;  // the handshake is part of the first head
+    connection->deadline = now + limits_.headSeconds;
+  }
   Watch(socket, true);
   if (perAddress_[ip] > limits_.maxConnectionsPerAddress)
     return Refuse(connection, 503, "Too many connections from this address", now);
@@ -186,13 +192,10 @@ void HttpIntake::Watch(int socket, bool on) {
 void HttpIntake::OnReadable(const std::shared_ptr<HttpConnection>& connection, double now) {
   char buffer[16 * 1024];
   for (;;) {
-    const ssize_t n = ::recv(connection->Socket(), buffer, sizeof buffer, MSG_DONTWAIT);
+    bool waitForWrite = false;
+    const ssize_t n = connection->Read(buffer, sizeof buffer, waitForWrite);
     if (n == 0) return Close(connection);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
-      return Close(connection);
-    }
+    if (n < 0) return;  // its next bytes wake us; a handshake stuck on writing meets its deadline
     if (connection->stage == HttpConnection::Stage::Closing) continue;  // dropped unread
     connection->unread.append(buffer, static_cast<size_t>(n));
     Consume(connection, now);

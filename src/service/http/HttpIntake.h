@@ -17,6 +17,8 @@
 #include "service/http/FairWorkQueue.h"
 #include "service/http/HttpLimits.h"
 
+struct ssl_ctx_st;
+
 namespace platform::net {
 
 class HttpConnection;
@@ -33,6 +35,8 @@ class HttpIntake {
   HttpIntake(const HttpIntake&) = delete;
   HttpIntake& operator=(const HttpIntake&) = delete;
 
+  // HTTPS from here on: every connection's TLS handshake must end within the head time. Before Start.
+  void UseTls(ssl_ctx_st* context) { tls_ = context; }
   bool Start();
   void Adopt(int socket);  // any thread: an accepted connection, owned by the intake from here
   void Stop();
@@ -71,6 +75,7 @@ class HttpIntake {
   std::unordered_map<int, std::shared_ptr<HttpConnection>> connections_;
   std::unordered_map<std::string, size_t> perAddress_;  // open connections, closing ones excluded
   size_t open_ = 0;
+  ssl_ctx_st* tls_ = nullptr;
 };
 
 }  // namespace platform::net

@@ -172,6 +172,13 @@ MatchMakerHttpServer::MatchMakerHttpServer(MatchMaker& matchMaker, const HttpLim
 
 MatchMakerHttpServer::~MatchMakerHttpServer() { Stop(); }
 
+bool MatchMakerHttpServer::UseTls(const std::string& certificateFile, const std::string& keyFile) {
+  std::string error;
+  if (impl_->server.UseTls(certificateFile, keyFile, error)) return true;
+  Log::Error(error);
+  return false;
+}
+
 uint16_t MatchMakerHttpServer::Start(const std::string& bindAddress, uint16_t port) {
   if (impl_->thread.joinable()) return impl_->port;
   int bound = 0;

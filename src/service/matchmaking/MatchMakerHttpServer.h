@@ -20,6 +20,10 @@ class MatchMakerHttpServer {
   MatchMakerHttpServer(const MatchMakerHttpServer&) = delete;
   MatchMakerHttpServer& operator=(const MatchMakerHttpServer&) = delete;
 
+  // HTTPS with this certificate and key (PEM files); false when they do not load (logged). Before
+  // Start; without it the service speaks plain HTTP.
+  bool UseTls(const std::string& certificateFile, const std::string& keyFile);
+
   // Binds (port 0 picks a free one), starts serving and logs "Match-making service listening on
   // port N". The bound port, or 0 when binding failed (logged).
   uint16_t Start(const std::string& bindAddress, uint16_t port);
