@@ -1,11 +1,6 @@
 // The real quellan-matchmaker process on loopback: started by the test, driven through the game's
 // match-making client and relay transports, stopped with SIGTERM.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -16,10 +11,9 @@
 #include "platform/core/Text.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
 #include "platform/net/relay/RelayTransport.h"
+#include "service/ChildProcess.h"
 #include "service/MatchMakingTestSupport.h"
 #include "support/TestWorld.h"
-
-extern char** environ;
 
 namespace platform::net {
 namespace {
@@ -31,85 +25,10 @@ using testing_support::TransportProbe;
 
 const char* const kBinary = QUELLAN_BINARY_DIR "/apps/quellan-matchmaker/quellan-matchmaker";
 
-// A child process whose standard output and error are read through a pipe. Every wait is bounded;
-// the destructor kills what is still running.
-class ServiceProcess {
+// The service as a child process.
+class ServiceProcess : public testing_support::ChildProcess {
  public:
-  explicit ServiceProcess(std::vector<std::string> arguments) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv;
-    arguments.insert(arguments.begin(), kBinary);
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, kBinary, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    output_ = fds[0];
-  }
-
-  ~ServiceProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (output_ >= 0) close(output_);
-  }
-
-  bool Started() const { return pid_ > 0; }
-  const std::string& Output() const { return text_; }
-
-  // Reads output until `pattern` matches (its first group returned) or about ten seconds pass.
-  std::optional<std::string> WaitFor(const std::regex& pattern) {
-    for (int i = 0; i < 100; ++i) {
-      std::smatch match;
-      if (std::regex_search(text_, match, pattern)) return match.size() > 1 ? match[1].str() : match[0].str();
-      if (!ReadSome(100)) break;
-    }
-    std::smatch match;
-    if (std::regex_search(text_, match, pattern)) return match.size() > 1 ? match[1].str() : match[0].str();
-    return std::nullopt;
-  }
-
-  // Sends `signal` (if any) and reads to the end of output; the exit status, or nullopt when it
-  // did not end within about ten seconds.
-  std::optional<int> Finish(int signal = 0) {
-    if (pid_ <= 0) return std::nullopt;
-    if (signal) kill(pid_, signal);
-    for (int i = 0; i < 100 && ReadSome(100); ++i) {
-    }
-    int status = 0;
-    for (int i = 0; i < 100; ++i) {
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      poll(nullptr, 0, 100);
-    }
-    return std::nullopt;
-  }
-
- private:
-  // False at the end of output.
-  bool ReadSome(int waitMilliseconds) {
-    pollfd fd{output_, POLLIN, 0};
-    if (poll(&fd, 1, waitMilliseconds) <= 0) return true;
-    char buffer[4096];
-    const ssize_t got = read(output_, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    text_.append(buffer, static_cast<size_t>(got));
-    return true;
-  }
-
-  pid_t pid_ = -1;
-  int output_ = -1;
-  std::string text_;
+  explicit ServiceProcess(std::vector<std::string> arguments) : ChildProcess(kBinary, std::move(arguments)) {}
 };
 
 TEST(MatchMakerEndToEnd, PrivateMatchIsListedJoinedAndRelayed) {
@@ -195,13 +114,34 @@ TEST(MatchMakerEndToEnd, HelpListsTheSettingsAndBadFlagsFail) {
   ASSERT_TRUE(std::filesystem::exists(kBinary)) << kBinary << " is not built";
   ServiceProcess help({"--help"});
   EXPECT_EQ(help.Finish(), 0);
-  for (const char* flag : {"--port", "--relay-port", "--bind", "--expiry", "--password-hashing"})
+  for (const char* flag : {"--port", "--relay-port", "--bind", "--expiry", "--password-hashing", "--store",
+                           "--grant-time", "--max-connections-per-address"})
     EXPECT_NE(help.Output().find(flag), std::string::npos) << flag;
 
-  ServiceProcess bad({"--password-hashing", "none"});
-  const auto status = bad.Finish();
-  ASSERT_TRUE(status);
-  EXPECT_NE(*status, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* says;
+  };
+  const std::vector<Case> cases = {
+      {{"--password-hashing", "none"}, "password-hashing"},
+      {{"--port", "0", "--relay-port", "0", "--store", "mysql://db:1"}, "redis://HOST:PORT[/DB]"},
+      {{"--port", "0", "--relay-port", "0", "--store", "redis://127.0.0.1:1"},
+       "Match store redis://127.0.0.1:1 cannot be reached"},
+      {{"--port", "0", "--relay-port", "0", "--bind", "0.0.0.0"},
+       "Plain HTTP is served only on a loopback address"},
+      {{"--port", "0", "--relay-port", "0", "--tls-cert", "cert.pem"},
+       "--tls-cert and --tls-key go together"},
+      {{"--port", "0", "--relay-port", "0", "--tls-cert", "/nonexistent.pem", "--tls-key",
+        "/nonexistent.pem"},
+       "Cannot read the TLS certificate /nonexistent.pem"},
+  };
+  for (const Case& c : cases) {
+    ServiceProcess bad(c.arguments);
+    const auto status = bad.Finish();
+    ASSERT_TRUE(status) << c.says;
+    EXPECT_NE(*status, 0) << c.says;
+    EXPECT_NE(bad.Output().find(c.says), std::string::npos) << bad.Output();
+  }
 }
 
 }  // namespace

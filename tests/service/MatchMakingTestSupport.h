@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/net/Transport.h"
+#include "platform/net/relay/RelayProof.h"
 #include "service/matchmaking/MatchMaker.h"
 
 namespace testing_support {
@@ -75,6 +76,16 @@ inline bool PumpUntil(const std::vector<TransportProbe*>& probes, const std::fun
     std::this_thread::yield();
   }
   return done();
+}
+
+// A relay admission as the relay asks for it: the token's answer to a challenge.
+inline std::optional<platform::net::RelayAdmission> Admit(platform::net::MatchMaker& service,
+                                                          uint64_t networkId, uint64_t nodeId,
+                                                          std::string_view token) {
+  using platform::net::RelayProof;
+  const platform::net::RelayChallenge challenge{7, 1, 7, 2, 7, 3, 7, 4, 7, 5, 7, 6, 7, 7, 7, 8};
+  return service.AdmitToRelay(networkId, nodeId, challenge,
+                              RelayProof::Answer(RelayProof::TokenKey(token), challenge, networkId, nodeId));
 }
 
 inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }

@@ -46,6 +46,7 @@ void GameNetwork::Describe(platform::TypeInfo<GameNetwork>& t) {
   // would print it.
   t.Field("HostNameFillter", &GameNetwork::HostNameFillter);
   t.Field("MatchMakerUrl", &GameNetwork::MatchMakerUrl);
+  t.Field("MatchMakerCaFile", &GameNetwork::MatchMakerCaFile);
   t.Method("HostGameSolo", &GameNetwork::HostGameSolo);
   t.Method("HostGame", &GameNetwork::HostGame);
   t.Method("JoinGame", &GameNetwork::JoinGame);
@@ -207,6 +208,7 @@ void GameNetwork::GetStartMatchMaker(bool active) {
     return;
   }
   if (!MatchMakerUrl.empty()) client.SetBaseUrl(MatchMakerUrl);
+  client.SetCaFile(MatchMakerCaFile);
   client.Start();
 }
 

@@ -34,7 +34,8 @@ class GameNetwork : public platform::net::SessionController {
   platform::TemplateRef NetworkSyncObject;
   std::string HostPassword;  // never logged, not a described field
   std::string HostNameFillter;
-  std::string MatchMakerUrl;  // "" keeps the match-making client's default
+  std::string MatchMakerUrl;     // "" keeps the match-making client's default
+  std::string MatchMakerCaFile;  // PEM authority of an https service's certificate; "" the system's
   // What a start without the menus reports when it fails: the service's reason of the last failed
   // list, create or join reply, the count of list replies, and why the host was lost ("" while none).
   std::string LastMatchMakerError;

@@ -40,7 +40,8 @@ Decoded DecodeAt(std::string_view text, size_t at) {
 
 bool ChangesTheTextAround(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == 0x200E || c == 0x200F ||
-         c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+         c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200B ||
+         c == 0x2060 || c == 0xFEFF;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <chrono>
 
 #include "platform/core/Log.h"
+#include "platform/core/PeerText.h"
 #include "platform/core/Text.h"
+#include "platform/net/relay/RelayProof.h"
 #include "service/matchmaking/InMemoryMatchStore.h"
 
 namespace platform::net {
@@ -20,14 +22,13 @@ Result FailAs(MatchMakerStatus status, std::string info) {
   return result;
 }
 
-// Names reach other players' screens: no control characters, and no angle brackets that a text
-// widget could read as markup.
-bool IsValidMatchName(std::string_view name) {
-  if (name.empty() || name.size() > kMaxMatchNameBytes) return false;
-  for (unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == '<' || c == '>') return false;
-  }
-  return true;
+// Names reach other players' screens: cleaned like every peer text, and no angle brackets that a
+// text widget could read as markup. Empty when nothing showable is left.
+std::string ShowableMatchName(std::string_view name) {
+  if (name.size() > kMaxMatchNameBytes) return {};
+  std::string clean = CleanPeerText(name, kMaxMatchNameBytes);
+  if (clean.find_first_of("<>") != std::string::npos) return {};
+  return clean;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -71,13 +72,16 @@ const MatchMember* HostOf(const MatchRecord& record) {
 
 MatchMaker::MatchMaker(MatchMakerOptions options, std::unique_ptr<MatchStore> store)
     : options_(std::move(options)),
-      store_(store ? std::move(store) : std::make_unique<InMemoryMatchStore>()) {}
+      store_(store ? std::move(store) : std::make_unique<InMemoryMatchStore>()),
+      verificationTurns_(options_.verificationSlots),
+      requestLog_("Match-making", 20, options_.clock) {}
 
 MatchMaker::~MatchMaker() = default;
 
 double MatchMaker::Now() const {
   if (options_.clock) return options_.clock();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  // Wall time: several services on one store compare each other's times.
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 float MatchMaker::RefreshSeconds() const { return std::max(0.1f, options_.expirySeconds / 3.0f); }
@@ -89,10 +93,11 @@ void MatchMaker::SetRelayEndpoint(std::string address, uint16_t port) {
 }
 
 GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::string& origin) {
-  if (!IsValidMatchName(request.name))
-    return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
-                               Cat("Invalid match name (1 to ", kMaxMatchNameBytes,
-                                   " bytes, no control characters or angle brackets)"));
+  const std::string name = ShowableMatchName(request.name);
+  if (name.empty())
+    return FailAs<GrantResult>(
+        MatchMakerStatus::BadRequest,
+        Cat("Invalid match name (1 to ", kMaxMatchNameBytes, " bytes of showable text, no angle brackets)"));
   if (request.size < 1 || request.size > options_.maxMatchSize)
     return FailAs<GrantResult>(MatchMakerStatus::BadRequest,
                                Cat("Match size must be from 1 to ", options_.maxMatchSize));
@@ -122,8 +127,8 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
     return FailAs<GrantResult>(MatchMakerStatus::ServiceFull, *refusal);
 
   MatchRecord record;
-  record.sequence = nextSequence_++;
-  record.name = request.name;
+  record.sequence = store_->NextSequence();
+  record.name = name;
   record.maxSize = request.size;
   record.advertised = request.advertised;
   record.passwordHash = std::move(passwordHash);
@@ -131,7 +136,10 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   record.privateAddress = request.privateAddress;
   record.domain = request.domain;
   record.origin = origin;
+  record.relayAddress = options_.relayAddress;
+  record.relayPort = options_.relayPort;
   record.lastRefresh = now;
+  record.hostAwaySince = now;
   MatchMember host;
   host.nodeId = record.nextNodeId++;
   host.isHost = true;
@@ -140,7 +148,7 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   host.grantedAt = now;
   record.members.push_back(host);
   do record.networkId = MatchSecrets::RandomId();
-  while (!store_->Insert(record));
+  while (!store_->Insert(record, TimeToLive(record, now)));
 
   GrantResult result;
   result.grant.networkId = record.networkId;
@@ -151,9 +159,9 @@ GrantResult MatchMaker::Create(const CreateMatchRequest& request, const std::str
   result.grant.accessToken = token;
   result.grant.isHost = true;
   result.refreshSeconds = RefreshSeconds();
-  Log::Info(Cat("Match ", record.networkId, " created: \"", record.name, "\", size ", record.maxSize,
-                record.IsPrivate() ? ", private" : ", public", record.advertised ? "" : ", unlisted",
-                ", domain ", record.domain));
+  requestLog_.Write(LogLevel::Info, Cat("Match ", record.networkId, " created: \"", record.name, "\", size ",
+                                        record.maxSize, record.IsPrivate() ? ", private" : ", public",
+                                        record.advertised ? "" : ", unlisted", ", domain ", record.domain));
   return result;
 }
 
@@ -162,22 +170,16 @@ std::optional<std::string> MatchMaker::CapacityRefusal(const std::string& origin
   if (store_->Count() >= options_.maxMatches) return "The service holds too many matches";
   if (origin.empty()) return std::nullopt;
   size_t fromOrigin = 0;
-  for (const auto& existing : store_->All())
-    if (existing.origin == origin && !IsExpired(existing, now)) ++fromOrigin;
+  VisitLive(now, [&](const MatchRecord& existing) {
+    if (existing.origin == origin) ++fromOrigin;
+    return true;
+  });
   if (fromOrigin >= options_.maxMatchesPerAddress) return "Too many matches from this address";
   return std::nullopt;
 }
 
-bool MatchMaker::GuessesExhausted(const std::string& origin, double now) {
-  if (origin.empty()) return false;
-  auto it = wrongPasswords_.find(origin);
-  if (it == wrongPasswords_.end()) return false;
-  std::erase_if(it->second, [&](double at) { return now - at > kWrongPasswordWindowSeconds; });
-  if (it->second.empty()) {
-    wrongPasswords_.erase(it);
-    return false;
-  }
-  return it->second.size() >= options_.wrongPasswordsPerMinute;
+void MatchMaker::VisitLive(double now, const MatchStore::Visitor& visit) const {
+  store_->Visit([&](const MatchRecord& record) { return IsExpired(record, now) || visit(record); });
 }
 
 ListResult MatchMaker::List(const ListMatchesRequest& request) {
@@ -194,13 +196,14 @@ ListResult MatchMaker::List(const ListMatchesRequest& request) {
   ExpireLocked(now, false);
   ListResult result;
   const int64_t first = int64_t{request.page} * request.pageSize;
-  for (const auto& record : store_->All()) {
-    if (!record.advertised || record.domain != request.domain || IsExpired(record, now)) continue;
-    if (request.filterOutPrivate && record.IsPrivate()) continue;
-    if (!ContainsIgnoringCase(record.name, request.nameFilter)) continue;
+  VisitLive(now, [&](const MatchRecord& record) {
+    if (!record.advertised || record.domain != request.domain) return true;
+    if (request.filterOutPrivate && record.IsPrivate()) return true;
+    if (!ContainsIgnoringCase(record.name, request.nameFilter)) return true;
     const int64_t index = result.total++;
     if (index >= first && index < first + request.pageSize) result.matches.push_back(ToEntry(record));
-  }
+    return true;
+  });
   return result;
 }
 
@@ -211,6 +214,7 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
     return FailAs<GrantResult>(MatchMakerStatus::BadRequest, "Argument too long");
 
   std::string passwordHash;
+  uint64_t attempt = 0;  // this guess, counted against the address until it proves right
   {
     std::lock_guard lock(mutex_);
     const double now = Now();
@@ -218,61 +222,84 @@ GrantResult MatchMaker::Join(const JoinMatchRequest& request, const std::string&
     if (!record || record->domain != request.domain)
       return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
     passwordHash = record->passwordHash;
-    if (!passwordHash.empty() && GuessesExhausted(origin, now))
-      return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
-                                 "Too many wrong passwords; try again later");
-  }
-  // Verification is slow by design: keep it out of the lock.
-  if (!passwordHash.empty() && !MatchSecrets::VerifyPassword(passwordHash, request.password)) {
-    Log::Info(Cat("Join of match ", request.networkId, " refused: wrong password"));
-    if (!origin.empty()) {
-      std::lock_guard lock(mutex_);
-      wrongPasswords_[origin].push_back(Now());
+    if (!passwordHash.empty() && !origin.empty()) {
+      attempt =
+          store_->ReserveAttempt(origin, options_.wrongPasswordsPerMinute, now, kWrongPasswordWindowSeconds);
+      if (attempt == 0)
+        return FailAs<GrantResult>(MatchMakerStatus::TooManyAttempts,
+                                   "Too many wrong passwords; try again later");
     }
-    return FailAs<GrantResult>(MatchMakerStatus::WrongPassword, "Wrong password");
+  }
+  // Verification is slow by design: keep it out of the lock, and take turns with other addresses.
+  if (!passwordHash.empty()) {
+    bool right = false;
+    {
+      FairTurns::Turn turn = verificationTurns_.Take(origin);
+      right = MatchSecrets::VerifyPassword(passwordHash, request.password);
+    }
+    if (right && attempt != 0) {
+      std::lock_guard lock(mutex_);
+      store_->ReleaseAttempt(origin, attempt);
+    }
+    if (!right) {
+      requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: wrong password"));
+      return FailAs<GrantResult>(MatchMakerStatus::WrongPassword, "Wrong password");
+    }
   }
   const std::string token = MatchSecrets::NewAccessToken();
 
   std::lock_guard lock(mutex_);
   const double now = Now();
-  auto record = FindLive(request.networkId, now);
-  if (!record || record->passwordHash != passwordHash)
-    return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
-  if (static_cast<int32_t>(record->members.size()) >= record->maxSize) {
-    Log::Info(Cat("Join of match ", request.networkId, " refused: full"));
+  bool full = false;
+  MatchMember member;
+  MatchRecord joined;
+  const Rewritten outcome = Rewrite(
+      request.networkId, now, true,
+      [&](MatchRecord& record) {
+        if (record.passwordHash != passwordHash) return false;  // recreated meanwhile: not this match
+        full = static_cast<int32_t>(record.members.size()) >= record.maxSize;
+        if (full) return false;
+        member = MatchMember{};
+        member.nodeId = record.nextNodeId++;
+        member.tokenDigest = MatchSecrets::TokenDigest(token);
+        member.skill = request.skill;
+        member.grantedAt = now;
+        record.members.push_back(member);
+        return true;
+      },
+      &joined);
+  if (outcome != Rewritten::Written && full) {
+    requestLog_.Write(LogLevel::Info, Cat("Join of match ", request.networkId, " refused: full"));
     return FailAs<GrantResult>(MatchMakerStatus::Full, "Match is full");
   }
-  MatchMember member;
-  member.nodeId = record->nextNodeId++;
-  member.tokenDigest = MatchSecrets::TokenDigest(token);
-  member.skill = request.skill;
-  member.grantedAt = now;
-  record->members.push_back(member);
-  store_->Update(*record);
+  if (outcome != Rewritten::Written)
+    return FailAs<GrantResult>(MatchMakerStatus::NotFound, "Match not found");
+  const MatchRecord* record = &joined;
 
   GrantResult result;
   result.grant.networkId = record->networkId;
-  result.grant.address = options_.relayAddress;
-  result.grant.port = options_.relayPort;
+  result.grant.address = record->relayAddress;  // whichever service took the join
+  result.grant.port = record->relayPort;
   result.grant.domain = record->domain;
   result.grant.nodeId = member.nodeId;
   result.grant.accessToken = token;
   result.grant.isHost = false;
-  Log::Info(Cat("Node ", member.nodeId, " joined match ", record->networkId, " (", record->members.size(),
-                "/", record->maxSize, ")"));
+  requestLog_.Write(LogLevel::Info, Cat("Node ", member.nodeId, " joined match ", record->networkId, " (",
+                                        record->members.size(), "/", record->maxSize, ")"));
   return result;
 }
 
 MatchMakerResult MatchMaker::Refresh(uint64_t networkId, std::string_view hostToken) {
   std::lock_guard lock(mutex_);
   const double now = Now();
-  auto record = FindLive(networkId, now);
-  if (!record) return Fail(MatchMakerStatus::NotFound, "Match not found");
-  const MatchMember* host = HostOf(*record);
-  if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
-    return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
-  record->lastRefresh = now;
-  store_->Update(*record);
+  const Rewritten outcome = Rewrite(networkId, now, true, [&](MatchRecord& record) {
+    const MatchMember* host = HostOf(record);
+    if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken)) return false;
+    record.lastRefresh = now;
+    return true;
+  });
+  if (outcome == Rewritten::Gone) return Fail(MatchMakerStatus::NotFound, "Match not found");
+  if (outcome == Rewritten::Declined) return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
   return {};
 }
 
@@ -284,7 +311,7 @@ MatchMakerResult MatchMaker::Destroy(uint64_t networkId, std::string_view hostTo
   if (!host || !MatchSecrets::TokenMatches(host->tokenDigest, hostToken))
     return Fail(MatchMakerStatus::Forbidden, "Not the host of this match");
   store_->Erase(networkId);
-  Log::Info(Cat("Match ", networkId, " destroyed by its host"));
+  requestLog_.Write(LogLevel::Info, Cat("Match ", networkId, " destroyed by its host"));
   return {};
 }
 
@@ -293,8 +320,32 @@ size_t MatchMaker::ExpireStale() {
   return ExpireLocked(Now(), true);
 }
 
+MatchMaker::Rewritten MatchMaker::Rewrite(uint64_t networkId, double now, bool live,
+                                          const std::function<bool(MatchRecord&)>& change,
+                                          MatchRecord* written) {
+  constexpr int kAttempts = 8;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto record = live ? FindLive(networkId, now) : store_->Find(networkId);
+    if (!record) return Rewritten::Gone;
+    if (!change(*record)) return Rewritten::Declined;
+    if (store_->Update(*record, TimeToLive(*record, now))) {
+      if (written) *written = std::move(*record);
+      return Rewritten::Written;
+    }
+  }
+  throw MatchStoreUnavailable("A match kept changing under its writes");
+}
+
+double MatchMaker::TimeToLive(const MatchRecord& record, double now) const {
+  double until = record.lastRefresh + options_.expirySeconds;
+  if (!record.HostOnRelay()) until = std::min(until, record.hostAwaySince + options_.grantSeconds);
+  // A little past the rule, so the store never forgets a match the service still shows.
+  return std::max(0.0, until - now) + 1;
+}
+
 bool MatchMaker::IsExpired(const MatchRecord& record, double now) const {
-  return now - record.lastRefresh > options_.expirySeconds;
+  if (now - record.lastRefresh > options_.expirySeconds) return true;
+  return !record.HostOnRelay() && now - record.hostAwaySince > options_.grantSeconds;
 }
 
 std::optional<MatchRecord> MatchMaker::FindLive(uint64_t networkId, double now) {
@@ -311,53 +362,68 @@ size_t MatchMaker::ExpireLocked(double now, bool force) {
   if (!force && sweptOnce_ && now >= lastSweep_ && now - lastSweep_ < kSweepInterval) return 0;
   sweptOnce_ = true;
   lastSweep_ = now;
-  size_t removed = 0;
-  for (auto& record : store_->All()) {
+  auto lapsed = [&](const MatchMember& member) {
+    return !member.isHost && !member.onRelay && now - member.grantedAt > options_.grantSeconds;
+  };
+  // Collected first: a store may not change under its own walk. Only the matches that change are copied.
+  std::vector<uint64_t> expired;
+  std::vector<MatchRecord> trimmed;
+  store_->Visit([&](const MatchRecord& record) {
     if (IsExpired(record, now)) {
-      store_->Erase(record.networkId);
-      Log::Info(Cat("Match ", record.networkId, " expired: its host stopped refreshing"));
-      ++removed;
-      continue;
+      expired.push_back(record.networkId);
+    } else if (std::any_of(record.members.begin(), record.members.end(), lapsed)) {
+      trimmed.push_back(record);
     }
-    const size_t before = record.members.size();
-    std::erase_if(record.members, [&](const MatchMember& member) {
-      return !member.isHost && !member.onRelay && now - member.grantedAt > options_.expirySeconds;
-    });
-    if (record.members.size() != before) {
-      Log::Info(
-          Cat("Match ", record.networkId, ": ", before - record.members.size(), " unused grant(s) lapsed"));
-      store_->Update(record);
-    }
+    return true;
+  });
+  for (uint64_t networkId : expired) {
+    store_->Erase(networkId);
+    requestLog_.Write(LogLevel::Info,
+                      Cat("Match ", networkId, " expired: its host stopped refreshing or left the relay"));
   }
-  return removed;
+  for (MatchRecord& record : trimmed) {
+    const size_t before = record.members.size();
+    std::erase_if(record.members, lapsed);
+    requestLog_.Write(LogLevel::Info, Cat("Match ", record.networkId, ": ", before - record.members.size(),
+                                          " unused grant(s) lapsed"));
+    store_->Update(record, TimeToLive(record, now));  // a write that crossed another waits for the next sweep
+  }
+  return expired.size();
 }
 
 std::optional<RelayAdmission> MatchMaker::AdmitToRelay(uint64_t networkId, uint64_t nodeId,
-                                                       std::string_view token) {
+                                                       const RelayChallenge& challenge,
+                                                       const RelayProofBytes& proof) {
   std::lock_guard lock(mutex_);
-  auto record = FindLive(networkId, Now());
-  if (!record) return std::nullopt;
-  MatchMember* member = FindMember(*record, nodeId);
-  if (!member || member->onRelay || !MatchSecrets::TokenMatches(member->tokenDigest, token))
-    return std::nullopt;
-  member->onRelay = true;
-  store_->Update(*record);
-  return RelayAdmission{member->isHost};
+  RelayAdmission admission;
+  const Rewritten outcome = Rewrite(networkId, Now(), true, [&](MatchRecord& record) {
+    MatchMember* member = FindMember(record, nodeId);
+    if (!member || member->onRelay ||
+        !RelayProof::Matches(member->tokenDigest, challenge, networkId, nodeId, proof))
+      return false;
+    member->onRelay = true;
+    admission.isHost = member->isHost;
+    return true;
+  });
+  if (outcome != Rewritten::Written) return std::nullopt;
+  return admission;
 }
 
 void MatchMaker::LeftRelay(uint64_t networkId, uint64_t nodeId) {
   std::lock_guard lock(mutex_);
-  auto record = store_->Find(networkId);
-  if (!record) return;
-  MatchMember* member = FindMember(*record, nodeId);
-  if (!member) return;
-  if (member->isHost) {
-    // The host may come back with the same grant while the match lives.
-    member->onRelay = false;
-  } else {
-    std::erase_if(record->members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
-  }
-  store_->Update(*record);
+  const double now = Now();
+  Rewrite(networkId, now, false, [&](MatchRecord& record) {
+    MatchMember* member = FindMember(record, nodeId);
+    if (!member) return false;
+    if (member->isHost) {
+      // The host may come back with the same grant within the grant time.
+      member->onRelay = false;
+      record.hostAwaySince = now;
+    } else {
+      std::erase_if(record.members, [&](const MatchMember& m) { return m.nodeId == nodeId; });
+    }
+    return true;
+  });
 }
 
 bool MatchMaker::IsMemberActive(uint64_t networkId, uint64_t nodeId) {

@@ -8,12 +8,13 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/net/matchmaking/MatchApiCodec.h"
+#include "service/core/RateLimitedLog.h"
+#include "service/http/BoundedHttpServer.h"
 #include "service/matchmaking/MatchMaker.h"
 
 namespace platform::net {
 namespace {
 
-constexpr size_t kMaxBodyBytes = 16 * 1024;
 constexpr const char* kJson = "application/json";
 constexpr const char* kIdRoute = R"(/matches/(\d{1,20}))";
 
@@ -63,28 +64,35 @@ std::string ReadListQuery(const httplib::Request& request, ListMatchesRequest& l
   return {};
 }
 
+HttpLimits LimitsWithWorkers(int workerThreads) {
+  HttpLimits limits;
+  limits.workerThreads = workerThreads;
+  return limits;
+}
+
 }  // namespace
 
 struct MatchMakerHttpServer::Impl {
   MatchMaker& matchMaker;
-  httplib::Server server;
+  RateLimitedLog storeLog{"Match-making", 2};
+  BoundedHttpServer server;
   std::thread thread;
   std::atomic<bool> listenEnded{false};
   uint16_t port = 0;
 
-  Impl(MatchMaker& owner, int workerThreads) : matchMaker(owner) {
-    const size_t threads = static_cast<size_t>(workerThreads < 1 ? 1 : workerThreads);
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  Impl(MatchMaker& owner, const HttpLimits& limits)
+      : matchMaker(owner), server(limits, [](int status, const std::string& reason) {
+          const MatchMakerStatus kind =
+              status == 503 ? MatchMakerStatus::ServiceFull : MatchMakerStatus::BadRequest;
+          return MatchApiCodec::EncodeReply({kind, reason});
+        }) {
     // The library's default shares the port with any later listener (SO_REUSEPORT), so a second
     // service would silently take half the requests. Reusing an address in TIME_WAIT is enough.
     server.set_socket_options([](socket_t socket) {
       int yes = 1;
       setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    server.set_payload_max_length(kMaxBodyBytes);
-    server.set_keep_alive_timeout(1);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
+    server.set_payload_max_length(limits.maxBodyBytes);
     // Errors the library raises itself (no route, body too large) get a JSON body too.
     server.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
@@ -94,11 +102,18 @@ struct MatchMakerHttpServer::Impl {
           response.set_content(MatchApiCodec::EncodeReply({status, Cat("HTTP ", response.status)}), kJson);
           return httplib::Server::HandlerResponse::Handled;
         }));
-    server.set_exception_handler(
-        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
-          Log::Error("Match-making request failed inside the service");
-          Reply(response, 500, MatchApiCodec::EncodeReply({MatchMakerStatus::BadRequest, "Internal error"}));
-        });
+    server.set_exception_handler([this](const httplib::Request&, httplib::Response& response,
+                                        std::exception_ptr failure) {
+      try {
+        std::rethrow_exception(failure);
+      } catch (const MatchStoreUnavailable& unavailable) {
+        storeLog.Write(LogLevel::Error, Cat("Match store unavailable: ", unavailable.what()));
+        Refuse(response, MatchMakerStatus::ServiceFull, "The match store is unavailable; try again shortly");
+      } catch (...) {
+        Log::Error("Match-making request failed inside the service");
+        Reply(response, 500, MatchApiCodec::EncodeReply({MatchMakerStatus::BadRequest, "Internal error"}));
+      }
+    });
     Routes();
   }
 
@@ -150,9 +165,19 @@ struct MatchMakerHttpServer::Impl {
 };
 
 MatchMakerHttpServer::MatchMakerHttpServer(MatchMaker& matchMaker, int workerThreads)
-    : impl_(std::make_unique<Impl>(matchMaker, workerThreads)) {}
+    : MatchMakerHttpServer(matchMaker, LimitsWithWorkers(workerThreads)) {}
+
+MatchMakerHttpServer::MatchMakerHttpServer(MatchMaker& matchMaker, const HttpLimits& limits)
+    : impl_(std::make_unique<Impl>(matchMaker, limits)) {}
 
 MatchMakerHttpServer::~MatchMakerHttpServer() { Stop(); }
+
+bool MatchMakerHttpServer::UseTls(const std::string& certificateFile, const std::string& keyFile) {
+  std::string error;
+  if (impl_->server.UseTls(certificateFile, keyFile, error)) return true;
+  Log::Error(error);
+  return false;
+}
 
 uint16_t MatchMakerHttpServer::Start(const std::string& bindAddress, uint16_t port) {
   if (impl_->thread.joinable()) return impl_->port;
@@ -164,6 +189,10 @@ uint16_t MatchMakerHttpServer::Start(const std::string& bindAddress, uint16_t po
   }
   if (bound <= 0) {
     Log::Error(Cat("Match-making service could not listen on ", bindAddress, ":", port));
+    return 0;
+  }
+  if (!impl_->server.StartIntake()) {
+    Log::Error("Match-making service could not start reading connections");
     return 0;
   }
   impl_->port = static_cast<uint16_t>(bound);
@@ -182,6 +211,7 @@ void MatchMakerHttpServer::Stop() {
   while (!impl_->server.is_running() && !impl_->listenEnded) std::this_thread::yield();
   impl_->server.stop();
   impl_->thread.join();
+  impl_->server.Shutdown();
   impl_->port = 0;
 }
 

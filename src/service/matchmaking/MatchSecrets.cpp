@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "platform/net/relay/RelayProof.h"
+
 namespace platform::net {
 namespace {
 
@@ -56,13 +58,7 @@ std::string MatchSecrets::NewAccessToken() {
   return text;
 }
 
-std::string MatchSecrets::TokenDigest(std::string_view token) {
-  EnsureSodium();
-  unsigned char digest[crypto_generichash_BYTES];
-  crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(token.data()),
-                     token.size(), nullptr, 0);
-  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
-}
+std::string MatchSecrets::TokenDigest(std::string_view token) { return RelayProof::TokenKey(token); }
 
 bool MatchSecrets::TokenMatches(const std::string& digest, std::string_view token) {
   if (digest.size() != crypto_generichash_BYTES || token.empty()) return false;

@@ -21,6 +21,7 @@ class MatchSecrets {
 
   // 32 random bytes as URL-safe base64 without padding (43 characters).
   static std::string NewAccessToken();
+  // The relay's key for the token's proofs too (RelayProof::TokenKey).
   static std::string TokenDigest(std::string_view token);
   static bool TokenMatches(const std::string& digest, std::string_view token);
 

@@ -1,6 +1,7 @@
 #include "service/relay/RelayServer.h"
 
 #include <enet/enet.h>
+#include <enet/protocol.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,7 +15,9 @@
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/net/relay/RelayProtocol.h"
+#include "service/core/RateLimitedLog.h"
 #include "service/matchmaking/MatchMaker.h"
+#include "service/relay/RelayChallenges.h"
 
 namespace platform::net {
 namespace {
@@ -31,6 +34,10 @@ std::string AddressText(const ENetAddress& address) {
 
 enet_uint32 PacketFlags(enet_uint8 channel) { return channel == 0 ? ENET_PACKET_FLAG_RELIABLE : 0; }
 
+bool IsHalfOpenState(ENetPeerState state) {
+  return state >= ENET_PEER_STATE_CONNECTING && state <= ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
 }  // namespace
 
 struct RelayServer::Impl {
@@ -42,6 +49,7 @@ struct RelayServer::Impl {
     uint64_t nodeId = 0;
     bool isHost = false;
     uint32_t connection = 0;
+    RelayChallenge challenge{};
   };
   struct MatchLinks {
     ENetPeer* host = nullptr;
@@ -59,14 +67,65 @@ struct RelayServer::Impl {
   // Touched only by the relay thread.
   std::unordered_map<ENetPeer*, PeerState> peers;
   std::unordered_map<uint64_t, MatchLinks> matches;
-  double warningSecond = 0;
-  int warningsThisSecond = 0;
-  int warningsSuppressed = 0;
+  RateLimitedLog refusals{"Relay", 10};  // what a flood of bad peers produces
+  RelayChallenges challenges;
+  static thread_local Impl* screening;  // the relay whose thread is in enet_host_service
 
   Impl(MatchMaker& owner, RelayServerOptions relayOptions)
       : matchMaker(owner), options(std::move(relayOptions)) {}
 
+  static int ENET_CALLBACK Intercept(ENetHost* enetHost, ENetEvent*) {
+    return screening ? screening->Screen(enetHost) : 0;
+  }
+
+  // Every datagram before ENet reads it: 1 drops it (or says it was answered here), 0 lets ENet go on.
+  int Screen(ENetHost* enetHost) {
+    const std::span<const uint8_t> datagram(enetHost->receivedData, enetHost->receivedDataLength);
+    const ENetAddress& from = enetHost->receivedAddress;
+    const double now = SteadySeconds();
+    if (RelayProtocol::IsKnock(datagram)) {
+      const std::vector<uint8_t> reply =
+          RelayProtocol::EncodeChallenge(challenges.For(from.host, from.port, now));
+      ENetBuffer buffer{const_cast<uint8_t*>(reply.data()), reply.size()};
+      enet_socket_send(enetHost->socket, &from, &buffer, 1);
+      return 1;
+    }
+    if (datagram.size() < 2) return 1;
+    const uint16_t peerField = static_cast<uint16_t>(datagram[0] << 8 | datagram[1]);
+    // For a known peer ENet itself checks the address and session.
+    if ((peerField & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+    if (peerField & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return 1;
+    const size_t headerBytes =
+        (peerField & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? sizeof(ENetProtocolHeader) : sizeof(enet_uint16);
+    ENetProtocolConnect connect;
+    if (datagram.size() < headerBytes + sizeof connect) return 1;
+    std::memcpy(&connect, datagram.data() + headerBytes, sizeof connect);
+    if ((connect.header.command & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT) return 1;
+    if (!challenges.Matching(from.host, from.port, ENET_NET_TO_HOST_32(connect.data), now)) return 1;
+    return HalfOpenFrom(enetHost, from) ? 1 : 0;
+  }
+
+  // True when `from` may open no more connections: its address holds the most half-open ones and
+  // this connect is not a repeat of one of them.
+  bool HalfOpenFrom(ENetHost* enetHost, const ENetAddress& from) {
+    size_t halfOpen = 0;
+    for (size_t i = 0; i < enetHost->peerCount; ++i) {
+      ENetPeer& peer = enetHost->peers[i];
+      if (peer.address.host != from.host) continue;
+      const bool waiting = IsHalfOpenState(peer.state);
+      if (waiting && peer.address.port == from.port) return false;
+      if (waiting || (peer.state == ENET_PEER_STATE_CONNECTED && IsInHandshake(&peer))) ++halfOpen;
+    }
+    return halfOpen >= options.halfOpenPerAddress;
+  }
+
+  bool IsInHandshake(ENetPeer* peer) const {
+    auto it = peers.find(peer);
+    return it != peers.end() && it->second.stage == Stage::Handshake;
+  }
+
   void Run() {
+    screening = this;
     double nextHousekeeping = SteadySeconds() + options.housekeepingSeconds;
     ENetEvent event;
     while (!stopping.load()) {
@@ -96,23 +155,7 @@ struct RelayServer::Impl {
     for (auto& [peer, reason] : doomed) Drop(peer, reason, reason, true);
   }
 
-  // Refusals are what a flood of bad peers produces: at most a few lines a second.
-  void Warn(const std::string& text) {
-    constexpr int kWarningsPerSecond = 10;
-    const double now = SteadySeconds();
-    if (now - warningSecond >= 1) {
-      if (warningsSuppressed > 0)
-        Log::Warning(Cat("Relay: ", warningsSuppressed, " more warnings suppressed"));
-      warningSecond = now;
-      warningsThisSecond = 0;
-      warningsSuppressed = 0;
-    }
-    if (++warningsThisSecond > kWarningsPerSecond) {
-      ++warningsSuppressed;
-      return;
-    }
-    Log::Warning(text);
-  }
+  void Warn(const std::string& text) { refusals.Write(LogLevel::Warning, text); }
 
   void Send(ENetPeer* peer, enet_uint8 channel, const std::vector<uint8_t>& frame) {
     ENetPacket* packet = enet_packet_create(frame.data(), frame.size(), PacketFlags(channel));
@@ -121,14 +164,20 @@ struct RelayServer::Impl {
 
   void Handle(const ENetEvent& event) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        if (event.data != kRelayConnectMagic) {
+      case ENET_EVENT_TYPE_CONNECT: {
+        const double now = SteadySeconds();
+        auto challenge =
+            challenges.Matching(event.peer->address.host, event.peer->address.port, event.data, now);
+        if (!challenge) {  // its challenge lapsed during ENet's handshake
           enet_peer_disconnect(event.peer, static_cast<enet_uint32>(RelayCloseReason::ProtocolError));
           return;
         }
         enet_peer_timeout(event.peer, 0, 5000, 10000);
-        peers[event.peer] = PeerState{Stage::Handshake, SteadySeconds()};
+        PeerState state{Stage::Handshake, now};
+        state.challenge = *challenge;
+        peers[event.peer] = state;
         return;
+      }
       case ENET_EVENT_TYPE_RECEIVE:
         Receive(event.peer, event.channelID,
                 std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
@@ -166,7 +215,12 @@ struct RelayServer::Impl {
       Warn(Cat("Relay: malformed hello from ", AddressText(peer->address)));
       return Drop(peer, RelayCloseReason::ProtocolError, RelayCloseReason::ProtocolError, true);
     }
-    auto admission = matchMaker.AdmitToRelay(hello->networkId, hello->nodeId, hello->token);
+    std::optional<RelayAdmission> admission;
+    try {
+      admission = matchMaker.AdmitToRelay(hello->networkId, hello->nodeId, state.challenge, hello->proof);
+    } catch (const MatchStoreUnavailable& unavailable) {
+      Warn(Cat("Relay: cannot check a grant, the match store is unavailable: ", unavailable.what()));
+    }
     if (!admission) {
       Warn(Cat("Relay: refused node ", hello->nodeId, " of match ", hello->networkId, " from ",
                AddressText(peer->address)));
@@ -258,7 +312,12 @@ struct RelayServer::Impl {
     if (disconnect) enet_peer_disconnect(peer, static_cast<enet_uint32>(reason));
     if (state.stage == Stage::Handshake) return;
 
-    matchMaker.LeftRelay(state.networkId, state.nodeId);
+    try {
+      matchMaker.LeftRelay(state.networkId, state.nodeId);
+    } catch (const MatchStoreUnavailable& unavailable) {
+      // The place lapses with its grant time once the store is back.
+      Warn(Cat("Relay: cannot record a departure, the match store is unavailable: ", unavailable.what()));
+    }
     auto matchIt = matches.find(state.networkId);
     if (matchIt == matches.end()) return;
     MatchLinks& match = matchIt->second;
@@ -284,14 +343,28 @@ struct RelayServer::Impl {
       matches.erase(again);
   }
 
+  // Peers already linked keep their link while the store cannot say otherwise.
+  bool StillMember(const PeerState& state) {
+    try {
+      return matchMaker.IsMemberActive(state.networkId, state.nodeId);
+    } catch (const MatchStoreUnavailable&) {
+      return true;
+    }
+  }
+
   void Housekeeping() {
     const double now = SteadySeconds();
+    // ENet keeps a half-open peer for its default time-outs (many seconds): cut those short.
+    const auto halfOpenMilliseconds = static_cast<enet_uint32>(options.halfOpenSeconds * 1000);
+    for (size_t i = 0; i < host->peerCount; ++i)
+      if (IsHalfOpenState(host->peers[i].state))
+        enet_peer_timeout(&host->peers[i], 0, halfOpenMilliseconds, halfOpenMilliseconds);
     std::vector<std::pair<ENetPeer*, RelayCloseReason>> doomed;
     for (auto& [peer, state] : peers) {
       if (state.stage == Stage::Handshake) {
         if (now - state.since > options.handshakeSeconds)
           doomed.emplace_back(peer, RelayCloseReason::HandshakeTimeout);
-      } else if (!matchMaker.IsMemberActive(state.networkId, state.nodeId)) {
+      } else if (!StillMember(state)) {
         doomed.emplace_back(peer, RelayCloseReason::MatchClosed);
       } else if (state.stage == Stage::Pending && now - state.since > options.hostWaitSeconds) {
         doomed.emplace_back(peer, RelayCloseReason::HostAbsent);
@@ -300,6 +373,8 @@ struct RelayServer::Impl {
     DropAll(doomed);
   }
 };
+
+thread_local RelayServer::Impl* RelayServer::Impl::screening = nullptr;
 
 RelayServer::RelayServer(MatchMaker& matchMaker, RelayServerOptions options)
     : impl_(std::make_unique<Impl>(matchMaker, std::move(options))) {}
@@ -328,6 +403,7 @@ uint16_t RelayServer::Start() {
     return 0;
   }
   impl_->host->maximumPacketSize = kRelayMaxPayloadBytes + kRelayHostDataHeaderBytes;
+  impl_->host->intercept = &Impl::Intercept;
   ENetAddress bound{};
   enet_socket_get_address(impl_->host->socket, &bound);
   impl_->port = bound.port;

@@ -3,6 +3,11 @@
 // MatchMaker and forwards each match's traffic between its host and its clients (wire format in
 // RelayProtocol.h). Runs on its own thread from Start() to Stop().
 //
+// A peer first proves its address (RelayProtocol.h): datagrams addressed to no peer are dropped
+// unless they are a knock (answered with fewer bytes) or a connect carrying the address's
+// challenge, and one address may hold only halfOpenPerAddress connections that have not sent their
+// Hello, each cut after halfOpenSeconds, so half-open connects cannot fill the relay.
+//
 // A client may reach the relay before its host; it then waits (up to hostWaitSeconds) and is linked
 // when the host arrives. Peers whose match is destroyed or expires, or whose place was withdrawn, are
 // disconnected at the next housekeeping pass; when the host leaves, its clients are disconnected.
@@ -19,7 +24,9 @@ struct RelayServerOptions {
   std::string bindAddress = "127.0.0.1";
   uint16_t port = 7778;  // 0 picks a free one
   size_t maxPeers = 512;
-  float handshakeSeconds = 5;  // to send Hello after connecting
+  float handshakeSeconds = 2;  // to send Hello after connecting
+  size_t halfOpenPerAddress = 4;
+  float halfOpenSeconds = 2;  // for ENet's own handshake to complete
   float hostWaitSeconds = 10;
   float housekeepingSeconds = 0.25f;
 };

@@ -23,6 +23,7 @@ TEST(PeerText, RemovesWhatChangesTheTextAroundAndKeepsTheRest) {
       {"bidi marks", "a\u200eb\u200fc\u061cd", "abcd"},
       {"bidi embeddings and overrides", "a\u202ab\u202bc\u202cd\u202de\u202ef", "abcdef"},
       {"bidi isolates", "a\u2066b\u2067c\u2068d\u2069e", "abcde"},
+      {"zero-width space, word joiner, byte-order mark", "\ufeffa\u200bb\u2060c", "abc"},
       {"neighbours of the removed ranges stay", "\u200d\u2027\u202f\u2065\u206a",
        "\u200d\u2027\u202f\u2065\u206a"},
       {"a stray continuation byte", "a\x80z", "az"},

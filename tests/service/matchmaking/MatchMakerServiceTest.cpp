@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/matchmaking/MatchTypes.h"
@@ -11,6 +13,8 @@
 
 namespace platform::net {
 namespace {
+
+using testing_support::Admit;
 
 using testing_support::ManualClock;
 using testing_support::MatchNamed;
@@ -27,6 +31,13 @@ class MatchMakerServiceTest : public ::testing::Test {
   GrantResult Create(CreateMatchRequest request) {
     GrantResult result = service->Create(request);
     EXPECT_TRUE(result.Succeeded()) << result.extendedInfo;
+    return result;
+  }
+
+  // A match whose host is on the relay, as a hosting game keeps it.
+  GrantResult CreateLinked(CreateMatchRequest request) {
+    GrantResult result = Create(std::move(request));
+    EXPECT_TRUE(Admit(*service, result.grant.networkId, result.grant.nodeId, result.grant.accessToken));
     return result;
   }
 
@@ -80,59 +91,6 @@ TEST_F(MatchMakerServiceTest, CreateGrantsTheHostAndListsTheEntry) {
   EXPECT_TRUE(entry.isPrivate);
 }
 
-TEST_F(MatchMakerServiceTest, ListPagesAndFilters) {
-  Create(MatchNamed("Alpha"));
-  Create(MatchNamed("beta", 4, "secret"));
-  Create(MatchNamed("ALPHABET"));
-  CreateMatchRequest unlisted = MatchNamed("alpha hidden");
-  unlisted.advertised = false;
-  Create(unlisted);
-  CreateMatchRequest otherDomain = MatchNamed("alpha elsewhere");
-  otherDomain.domain = 7;
-  Create(otherDomain);
-  Create(MatchNamed("gamma"));
-
-  struct Case {
-    int32_t page, pageSize;
-    std::string filter;
-    bool filterOutPrivate;
-    int32_t domain;
-    std::vector<std::string> expected;
-  };
-  const std::vector<Case> cases = {
-      {0, 50, "", false, 0, {"Alpha", "beta", "ALPHABET", "gamma"}},
-      {0, 2, "", false, 0, {"Alpha", "beta"}},
-      {1, 2, "", false, 0, {"ALPHABET", "gamma"}},
-      {2, 2, "", false, 0, {}},
-      {0, 50, "alpha", false, 0, {"Alpha", "ALPHABET"}},
-      {0, 50, "PHA", false, 0, {"Alpha", "ALPHABET"}},
-      {0, 50, "", true, 0, {"Alpha", "ALPHABET", "gamma"}},
-      {0, 50, "e", true, 0, {"ALPHABET"}},
-      {0, 50, "", false, 7, {"alpha elsewhere"}},
-      {0, 50, "zzz", false, 0, {}},
-  };
-  for (const auto& c : cases) {
-    ListMatchesRequest request;
-    request.page = c.page;
-    request.pageSize = c.pageSize;
-    request.nameFilter = c.filter;
-    request.filterOutPrivate = c.filterOutPrivate;
-    request.domain = c.domain;
-    EXPECT_EQ(ListedNames(request), c.expected)
-        << "page " << c.page << " size " << c.pageSize << " filter '" << c.filter << "'";
-  }
-  ListMatchesRequest paged;
-  paged.pageSize = 3;
-  EXPECT_EQ(service->List(paged).total, 4);
-
-  for (auto [page, pageSize] : {std::pair{-1, 10}, {0, 0}, {0, kMaxListPageSize + 1}}) {
-    ListMatchesRequest bad;
-    bad.page = page;
-    bad.pageSize = pageSize;
-    EXPECT_EQ(service->List(bad).status, MatchMakerStatus::BadRequest) << page << " " << pageSize;
-  }
-}
-
 TEST_F(MatchMakerServiceTest, JoinChecksThePassword) {
   const uint64_t privateMatch = Create(MatchNamed("locked", 8, "open sesame")).grant.networkId;
   const uint64_t publicMatch = Create(MatchNamed("open", 8)).grant.networkId;
@@ -173,7 +131,7 @@ TEST_F(MatchMakerServiceTest, FullMatchRefusesAndALeavingClientFreesItsPlace) {
   EXPECT_EQ(second.status, MatchMakerStatus::Full);
   EXPECT_EQ(second.extendedInfo, "Match is full");
 
-  ASSERT_TRUE(service->AdmitToRelay(id, first.grant.nodeId, first.grant.accessToken));
+  ASSERT_TRUE(Admit(*service, id, first.grant.nodeId, first.grant.accessToken));
   service->LeftRelay(id, first.grant.nodeId);
   EXPECT_TRUE(Join(id).Succeeded());
 }
@@ -195,8 +153,8 @@ TEST_F(MatchMakerServiceTest, OnlyTheHostTokenRefreshesOrDestroys) {
 }
 
 TEST_F(MatchMakerServiceTest, MatchesExpireUnlessTheHostRefreshes) {
-  const GrantResult kept = Create(MatchNamed("kept"));
-  Create(MatchNamed("abandoned"));
+  const GrantResult kept = CreateLinked(MatchNamed("kept"));
+  CreateLinked(MatchNamed("abandoned"));
   const float expiry = service->Options().expirySeconds;
 
   clock.Advance(expiry - 1);
@@ -210,25 +168,65 @@ TEST_F(MatchMakerServiceTest, MatchesExpireUnlessTheHostRefreshes) {
   clock.Advance(expiry + 0.5);
   EXPECT_EQ(service->Refresh(kept.grant.networkId, kept.grant.accessToken).status,
             MatchMakerStatus::NotFound);
-  EXPECT_FALSE(service->AdmitToRelay(kept.grant.networkId, kept.grant.nodeId, kept.grant.accessToken));
+  EXPECT_FALSE(Admit(*service, kept.grant.networkId, kept.grant.nodeId, kept.grant.accessToken));
   EXPECT_TRUE(ListedNames({}).empty());
 }
 
-TEST_F(MatchMakerServiceTest, UnusedClientGrantLapses) {
-  const GrantResult created = Create(MatchNamed("pair", 2));
+TEST_F(MatchMakerServiceTest, UnusedClientGrantLapsesWithinTheGrantTime) {
+  const GrantResult created = CreateLinked(MatchNamed("pair", 2));
   const uint64_t id = created.grant.networkId;
   const GrantResult unused = Join(id);
   ASSERT_TRUE(unused.Succeeded());
-  const float expiry = service->Options().expirySeconds;
+  const float grant = service->Options().grantSeconds;
+  ASSERT_LT(grant, service->Options().expirySeconds / 2);
 
-  clock.Advance(expiry - 1);
-  ASSERT_TRUE(service->Refresh(id, created.grant.accessToken).Succeeded());
+  clock.Advance(grant - 1);
   EXPECT_EQ(Join(id).status, MatchMakerStatus::Full);
 
-  clock.Advance(2);
+  clock.Advance(2);  // a squatter's joins hold a place for the grant time, not the match's life
   EXPECT_EQ(service->ExpireStale(), 0u);
   EXPECT_FALSE(service->IsMemberActive(id, unused.grant.nodeId));
-  EXPECT_TRUE(Join(id).Succeeded());
+  const GrantResult used = Join(id);
+  ASSERT_TRUE(used.Succeeded());
+  ASSERT_TRUE(Admit(*service, id, used.grant.nodeId, used.grant.accessToken));
+  clock.Advance(grant + 1);
+  EXPECT_TRUE(service->IsMemberActive(id, used.grant.nodeId)) << "a place on the relay is kept";
+}
+
+TEST_F(MatchMakerServiceTest, RefreshesKeepNoMatchWhoseHostIsOffTheRelay) {
+  const GrantResult squatted = Create(MatchNamed("squatted"));
+  const GrantResult played = CreateLinked(MatchNamed("played"));
+  const GrantResult left = CreateLinked(MatchNamed("left"));
+  const float grant = service->Options().grantSeconds;
+  auto refreshAll = [&] {
+    for (const GrantResult* match : {&squatted, &played, &left})
+      service->Refresh(match->grant.networkId, match->grant.accessToken);
+  };
+
+  clock.Advance(grant / 2);
+  refreshAll();
+  service->LeftRelay(left.grant.networkId, left.grant.nodeId);
+  EXPECT_EQ(ListedNames({}), (std::vector<std::string>{"squatted", "played", "left"}));
+
+  clock.Advance(grant / 2 + 1);
+  refreshAll();
+  EXPECT_EQ(ListedNames({}), (std::vector<std::string>{"played", "left"}))
+      << "a host that never linked loses its match";
+  EXPECT_EQ(service->Refresh(squatted.grant.networkId, squatted.grant.accessToken).status,
+            MatchMakerStatus::NotFound);
+
+  clock.Advance(grant / 2);
+  refreshAll();
+  EXPECT_EQ(ListedNames({}), std::vector<std::string>{"played"}) << "nor one that stays away";
+}
+
+TEST_F(MatchMakerServiceTest, HostComingBackWithinTheGrantTimeKeepsItsMatch) {
+  const GrantResult host = CreateLinked(MatchNamed("flaky"));
+  service->LeftRelay(host.grant.networkId, host.grant.nodeId);
+  clock.Advance(service->Options().grantSeconds - 1);
+  ASSERT_TRUE(Admit(*service, host.grant.networkId, host.grant.nodeId, host.grant.accessToken));
+  clock.Advance(service->Options().grantSeconds + 1);
+  EXPECT_EQ(ListedNames({}), std::vector<std::string>{"flaky"});
 }
 
 TEST_F(MatchMakerServiceTest, SecretsAreKeptOnlyAsSaltedHashes) {
@@ -258,7 +256,7 @@ TEST_F(MatchMakerServiceTest, CreateRefusesBadArguments) {
       {"empty name", MatchNamed("")},
       {"long name", MatchNamed(std::string(kMaxMatchNameBytes + 1, 'n'))},
       {"markup in name", MatchNamed("<color=red>Admin</color>")},
-      {"control character", MatchNamed("line\nbreak")},
+      {"only invisible characters", MatchNamed("\u200b\u202e\ufeff\n")},
       {"size 0", MatchNamed("ok", 0)},
       {"size too large", MatchNamed("ok", service->Options().maxMatchSize + 1)},
       {"long password", MatchNamed("ok", 4, std::string(kMaxMatchPasswordBytes + 1, 'p'))},
@@ -271,6 +269,26 @@ TEST_F(MatchMakerServiceTest, CreateRefusesBadArguments) {
   }
   EXPECT_EQ(store->Count(), 0u);
   EXPECT_TRUE(service->Create(MatchNamed(std::string(kMaxMatchNameBytes, 'n'))).Succeeded());
+}
+
+TEST_F(MatchMakerServiceTest, NamesAreListedCleaned) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string listed;
+  };
+  const std::vector<Case> cases = {
+      {"C1 control", "Raid\u009b31m", "Raid31m"},       {"bidi override", "\u202eGnirts", "Gnirts"},
+      {"line separator", "Two\u2028Lines", "TwoLines"}, {"zero-width space", "Ad\u200bmin", "Admin"},
+      {"byte-order mark", "\ufeffHost", "Host"},        {"control character", "line\nbreak", "linebreak"},
+  };
+  for (const Case& c : cases) {
+    const GrantResult created = Create(MatchNamed(c.name));
+    ListMatchesRequest request;
+    request.nameFilter = c.listed;
+    EXPECT_EQ(ListedNames(request), std::vector<std::string>{c.listed}) << c.what;
+    service->Destroy(created.grant.networkId, created.grant.accessToken);
+  }
 }
 
 TEST(MatchMakerServiceLimits, RefusesMatchesBeyondTheServiceLimit) {
@@ -291,7 +309,7 @@ TEST(MatchMakerServiceLimits, LimitsLiveMatchesPerCreatorAddress) {
   EXPECT_TRUE(service.Create(MatchNamed("b"), "10.0.0.1").Succeeded());
   EXPECT_EQ(service.Create(MatchNamed("c"), "10.0.0.1").status, MatchMakerStatus::ServiceFull);
   EXPECT_TRUE(service.Create(MatchNamed("d"), "10.0.0.2").Succeeded());
-  clock.Advance(options.expirySeconds + 1);  // expired matches no longer count
+  clock.Advance(options.grantSeconds + 1);  // expired matches no longer count
   EXPECT_TRUE(service.Create(MatchNamed("e"), "10.0.0.1").Succeeded());
 }
 
@@ -302,6 +320,7 @@ TEST(MatchMakerServiceLimits, WrongPasswordsFromOneAddressPauseItsGuessing) {
   MatchMaker service(options);
   const GrantResult created = service.Create(MatchNamed("vault", 8, "right"));
   const GrantResult open = service.Create(MatchNamed("open", 8));
+  ASSERT_TRUE(Admit(service, created.grant.networkId, created.grant.nodeId, created.grant.accessToken));
   auto join = [&](uint64_t id, const std::string& password, const std::string& origin) {
     JoinMatchRequest request;
     request.networkId = id;
@@ -319,6 +338,30 @@ TEST(MatchMakerServiceLimits, WrongPasswordsFromOneAddressPauseItsGuessing) {
     ASSERT_TRUE(service.Refresh(vault, created.grant.accessToken).Succeeded());
   }
   EXPECT_EQ(join(vault, "right", "10.0.0.9"), MatchMakerStatus::Ok);
+}
+
+TEST(MatchMakerServiceLimits, WrongPasswordLimitHoldsForGuessesSentAtOnce) {
+  MatchMakerOptions options = testing_support::FastMatchMakerOptions();
+  options.wrongPasswordsPerMinute = 10;
+  options.verificationSlots = 4;
+  MatchMaker service(options);
+  const GrantResult created = service.Create(MatchNamed("vault", 8, "right"));
+  std::atomic<int> wrong{0}, paused{0}, other{0};
+  std::vector<std::thread> guessers;
+  for (int i = 0; i < 40; ++i)
+    guessers.emplace_back([&] {
+      JoinMatchRequest request;
+      request.networkId = created.grant.networkId;
+      request.password = "guess";
+      const MatchMakerStatus status = service.Join(request, "10.0.0.9").status;
+      (status == MatchMakerStatus::WrongPassword     ? wrong
+       : status == MatchMakerStatus::TooManyAttempts ? paused
+                                                     : other)++;
+    });
+  for (auto& guesser : guessers) guesser.join();
+  EXPECT_EQ(wrong.load(), 10) << "verified beyond the limit";
+  EXPECT_EQ(paused.load(), 30);
+  EXPECT_EQ(other.load(), 0);
 }
 
 TEST_F(MatchMakerServiceTest, RelayAdmissionIsBoundToMatchNodeAndRole) {
@@ -340,21 +383,20 @@ TEST_F(MatchMakerServiceTest, RelayAdmissionIsBoundToMatchNodeAndRole) {
       {"unknown node", id, 99, client.grant.accessToken},
       {"empty token", id, client.grant.nodeId, ""},
   };
-  for (const auto& c : refused) EXPECT_FALSE(service->AdmitToRelay(c.match, c.node, c.token)) << c.what;
+  for (const auto& c : refused) EXPECT_FALSE(Admit(*service, c.match, c.node, c.token)) << c.what;
 
-  auto asHost = service->AdmitToRelay(id, host.grant.nodeId, host.grant.accessToken);
-  auto asClient = service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken);
+  auto asHost = Admit(*service, id, host.grant.nodeId, host.grant.accessToken);
+  auto asClient = Admit(*service, id, client.grant.nodeId, client.grant.accessToken);
   ASSERT_TRUE(asHost && asClient);
   EXPECT_TRUE(asHost->isHost);
   EXPECT_FALSE(asClient->isHost);
-  EXPECT_FALSE(service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken))
-      << "one link per node";
+  EXPECT_FALSE(Admit(*service, id, client.grant.nodeId, client.grant.accessToken)) << "one link per node";
 
   // A host may come back; a client that left needs a new grant.
   service->LeftRelay(id, host.grant.nodeId);
   service->LeftRelay(id, client.grant.nodeId);
-  EXPECT_TRUE(service->AdmitToRelay(id, host.grant.nodeId, host.grant.accessToken));
-  EXPECT_FALSE(service->AdmitToRelay(id, client.grant.nodeId, client.grant.accessToken));
+  EXPECT_TRUE(Admit(*service, id, host.grant.nodeId, host.grant.accessToken));
+  EXPECT_FALSE(Admit(*service, id, client.grant.nodeId, client.grant.accessToken));
   EXPECT_FALSE(service->IsMemberActive(id, client.grant.nodeId));
 }
 

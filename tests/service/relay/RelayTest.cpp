@@ -1,11 +1,14 @@
 #include <enet/enet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "platform/net/relay/RelayProof.h"
 #include "platform/net/relay/RelayProtocol.h"
 #include "platform/net/relay/RelayTransport.h"
 #include "service/MatchMakingTestSupport.h"
@@ -23,26 +26,33 @@ using testing_support::TransportProbe;
 using Type = TransportEvent::Type;
 
 TEST(RelayProtocol, DecodersRefuseMalformedFrames) {
-  const RelayHello hello{kRelayProtocolVersion, 0x0102030405060708ull, 42, "token-text"};
+  RelayHello hello{kRelayProtocolVersion, 0x0102030405060708ull, 42, {}};
+  hello.proof.fill(0xAB);
   const std::vector<uint8_t> encoded = RelayProtocol::EncodeHello(hello);
   auto decoded = RelayProtocol::DecodeHello(encoded);
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->networkId, hello.networkId);
   EXPECT_EQ(decoded->nodeId, 42u);
-  EXPECT_EQ(decoded->token, "token-text");
+  EXPECT_EQ(decoded->proof, hello.proof);
 
   std::vector<uint8_t> truncated(encoded.begin(), encoded.end() - 1);
   std::vector<uint8_t> trailing = encoded;
   trailing.push_back(0);
-  std::vector<uint8_t> emptyToken(encoded.begin(), encoded.begin() + 19);
-  emptyToken[18] = 0;
-  std::vector<uint8_t> longToken = emptyToken;
-  longToken[18] = kRelayMaxTokenBytes + 1;
-  longToken.resize(19 + kRelayMaxTokenBytes + 1, 'x');
   std::vector<uint8_t> wrongKind = encoded;
   wrongKind[0] = static_cast<uint8_t>(RelayFrameKind::Data);
-  for (const auto& frame : {truncated, trailing, emptyToken, longToken, wrongKind, std::vector<uint8_t>{}})
+  for (const auto& frame : {truncated, trailing, wrongKind, std::vector<uint8_t>{}})
     EXPECT_FALSE(RelayProtocol::DecodeHello(frame)) << frame.size() << " bytes";
+
+  RelayChallenge challenge;
+  for (size_t i = 0; i < challenge.size(); ++i) challenge[i] = static_cast<uint8_t>(i * 17);
+  const std::vector<uint8_t> offered = RelayProtocol::EncodeChallenge(challenge);
+  EXPECT_EQ(RelayProtocol::DecodeChallenge(offered), challenge);
+  EXPECT_LT(offered.size(), kRelayKnockBytes) << "a challenge is smaller than the knock it answers";
+  std::vector<uint8_t> knock = RelayProtocol::EncodeKnock();
+  EXPECT_TRUE(RelayProtocol::IsKnock(knock));
+  knock.pop_back();
+  EXPECT_FALSE(RelayProtocol::IsKnock(knock)) << "a short knock would draw more than it sent";
+  EXPECT_FALSE(RelayProtocol::DecodeChallenge(std::vector<uint8_t>(offered.begin(), offered.end() - 1)));
 
   const std::vector<std::vector<uint8_t>> badHostSide = {
       {},     {3, 1, 0, 0}, {4, 1, 0, 0}, {4, 1, 0, 0, 0, 0}, {5, 1, 0, 0, 0},
@@ -119,16 +129,47 @@ class RelayTest : public ::testing::Test {
   MatchGrant hostGrant;
 };
 
-// A bare ENet peer that sends whatever the test says, to see how the relay treats rule breakers.
+// A bare ENet peer that sends whatever the test says, to see how the relay treats rule breakers. It
+// knocks for its challenge like a real peer and connects with it, or with `connectData` when set.
 class RawPeer {
  public:
-  RawPeer(uint16_t port, uint32_t connectData) {
+  explicit RawPeer(uint16_t port, std::optional<uint32_t> connectData = std::nullopt,
+                   const char* source = "127.0.0.1") {
     enet_initialize();
-    host_ = enet_host_create(nullptr, 1, kRelayChannelCount, 0, 0);
+    ENetAddress local{};
+    enet_address_set_host(&local, source);
+    host_ = enet_host_create(&local, 1, kRelayChannelCount, 0, 0);
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
     address.port = port;
-    peer_ = enet_host_connect(host_, &address, kRelayChannelCount, connectData);
+    if (!connectData) {
+      challenge_ = KnockFor(host_->socket, address);
+      if (challenge_) connectData = RelayProtocol::ConnectData(*challenge_);
+    }
+    peer_ = enet_host_connect(host_, &address, kRelayChannelCount, connectData.value_or(0));
+  }
+
+  // Knocks once and waits up to a second for the relay's challenge.
+  static std::optional<RelayChallenge> KnockFor(ENetSocket socket, const ENetAddress& relay) {
+    const std::vector<uint8_t> knock = RelayProtocol::EncodeKnock();
+    ENetBuffer out{const_cast<uint8_t*>(knock.data()), knock.size()};
+    enet_socket_send(socket, &relay, &out, 1);
+    enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+    if (enet_socket_wait(socket, &wait, 1000) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE)) return std::nullopt;
+    uint8_t datagram[64];
+    ENetBuffer in{datagram, sizeof datagram};
+    ENetAddress from{};
+    const int received = enet_socket_receive(socket, &from, &in, 1);
+    if (received <= 0) return std::nullopt;
+    return RelayProtocol::DecodeChallenge(std::span<const uint8_t>(datagram, static_cast<size_t>(received)));
+  }
+  const std::optional<RelayChallenge>& Challenge() const { return challenge_; }
+  // A Hello with the grant's answer to this peer's challenge.
+  std::vector<uint8_t> HelloFor(const MatchGrant& grant) const {
+    const RelayProofBytes proof =
+        RelayProof::Answer(RelayProof::TokenKey(grant.accessToken), challenge_.value_or(RelayChallenge{}),
+                           grant.networkId, grant.nodeId);
+    return RelayProtocol::EncodeHello({kRelayProtocolVersion, grant.networkId, grant.nodeId, proof});
   }
   ~RawPeer() {
     enet_host_destroy(host_);
@@ -151,6 +192,19 @@ class RawPeer {
     }
     return std::nullopt;
   }
+  // Sends what is queued (the connect, at first) and reads nothing: a half-open peer.
+  void SendOnly() { enet_host_flush(host_); }
+  // Services the link for `seconds`; the bytes the relay sent it so far.
+  size_t ReceivedBytesAfter(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      Service();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return host_->totalReceivedData;
+  }
+  size_t SentBytes() const { return host_->totalSentData; }
+  bool Connected() const { return connected_; }
   // One round of sending and receiving; true while the link lasts.
   bool Pump() { return !Service(); }
   bool UntilConnected() {
@@ -174,6 +228,7 @@ class RawPeer {
 
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
+  std::optional<RelayChallenge> challenge_;
   bool connected_ = false;
 };
 
@@ -331,44 +386,41 @@ TEST_F(RelayTest, DisconnectsPeersThatBreakTheProtocol) {
   TransportProbe host = Host();
   ASSERT_TRUE(host.transport);
   const MatchGrant spare = JoinGrant();
-  const std::vector<uint8_t> goodHello =
-      RelayProtocol::EncodeHello({kRelayProtocolVersion, spare.networkId, spare.nodeId, spare.accessToken});
-  std::vector<uint8_t> futureHello = goodHello;
-  futureHello[1] = kRelayProtocolVersion + 1;
 
-  struct Case {
-    const char* what;
-    uint32_t connectData;
-    std::vector<std::pair<std::vector<uint8_t>, uint8_t>> frames;
-    RelayCloseReason expected;
-  };
-  const std::vector<Case> cases = {
-      {"foreign connect data", 0x12345678u, {}, RelayCloseReason::ProtocolError},
-      {"data before hello",
-       kRelayConnectMagic,
-       {{RelayProtocol::EncodeClientData(Bytes("x")), 0}},
-       RelayCloseReason::ProtocolError},
-      {"hello on the unreliable channel",
-       kRelayConnectMagic,
-       {{goodHello, 1}},
-       RelayCloseReason::ProtocolError},
-      {"hello of another version", kRelayConnectMagic, {{futureHello, 0}}, RelayCloseReason::ProtocolError},
-      {"silence", kRelayConnectMagic, {}, RelayCloseReason::HandshakeTimeout},
-  };
-  for (const auto& c : cases) {
-    RawPeer peer(relay->Port(), c.connectData);
-    if (!c.frames.empty()) {
-      ASSERT_TRUE(peer.UntilConnected()) << c.what;
-      for (const auto& [frame, channel] : c.frames) peer.Send(frame, channel);
+  enum Hello { kGood, kFuture, kForeignChallenge, kPlainToken };
+  auto helloOf = [&](RawPeer& peer, Hello kind) {
+    std::vector<uint8_t> hello = peer.HelloFor(spare);
+    if (kind == kFuture) hello[1] = kRelayProtocolVersion + 1;
+    if (kind == kForeignChallenge) {  // an answer captured from another peer's exchange
+      RawPeer other(relay->Port());
+      hello = other.HelloFor(spare);
     }
-    EXPECT_EQ(peer.UntilDisconnected(&host), c.expected) << c.what;
+    if (kind == kPlainToken) {  // the token itself where the proof goes
+      std::copy_n(spare.accessToken.begin(), kRelayProofBytes, hello.end() - kRelayProofBytes);
+    }
+    return hello;
+  };
+  const std::vector<std::tuple<const char*, std::optional<Hello>, uint8_t, RelayCloseReason>> cases = {
+      {"data before hello", std::nullopt, 0, RelayCloseReason::ProtocolError},
+      {"hello on the unreliable channel", kGood, 1, RelayCloseReason::ProtocolError},
+      {"hello of another version", kFuture, 0, RelayCloseReason::ProtocolError},
+      {"an answer to another peer's challenge", kForeignChallenge, 0, RelayCloseReason::Refused},
+      {"the token in place of the answer", kPlainToken, 0, RelayCloseReason::Refused},
+  };
+  for (const auto& [what, hello, channel, expected] : cases) {
+    RawPeer peer(relay->Port());
+    ASSERT_TRUE(peer.UntilConnected()) << what;
+    peer.Send(hello ? helloOf(peer, *hello) : RelayProtocol::EncodeClientData(Bytes("x")), channel);
+    EXPECT_EQ(peer.UntilDisconnected(&host), expected) << what;
   }
+  RawPeer silent(relay->Port());
+  EXPECT_EQ(silent.UntilDisconnected(&host), RelayCloseReason::HandshakeTimeout);
   EXPECT_FALSE(host.Connected());
 
   // An admitted client that sends a host's frame is dropped, and its host hears why.
-  RawPeer rogue(relay->Port(), kRelayConnectMagic);
+  RawPeer rogue(relay->Port());
   ASSERT_TRUE(rogue.UntilConnected());
-  rogue.Send(goodHello);
+  rogue.Send(rogue.HelloFor(spare));
   ASSERT_TRUE(PumpUntil({&host}, [&] { return rogue.Pump() && host.Connected(); }));
   rogue.Send(RelayProtocol::EncodeConnectionFrame(RelayFrameKind::Kick, 1));
   EXPECT_EQ(rogue.UntilDisconnected(&host), RelayCloseReason::ProtocolError);
@@ -425,6 +477,73 @@ TEST_F(RelayTest, LocalPortIsASettingAndAGrantWithoutRelayFails) {
   nowhere.address = "";
   EXPECT_EQ(ConnectThroughRelay(nowhere), nullptr);
   EXPECT_EQ(ListenThroughRelay(nowhere, 4, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace platform::net
+
+namespace platform::net {
+namespace {
+
+TEST_F(RelayTest, AnAddressThatHasNotProvedItselfDrawsLessThanItSent) {
+  // A connect without the address's challenge, as a forged source would send it: no answer at all.
+  RawPeer forged(relay->Port(), 0x12345678u);
+  const size_t received = forged.ReceivedBytesAfter(0.5);
+  EXPECT_GT(forged.SentBytes(), 0u);
+  EXPECT_EQ(received, 0u);
+  EXPECT_FALSE(forged.Connected());
+
+  // A knock draws one challenge, smaller than the knock; anything else draws nothing.
+  const ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+  ENetAddress relayAddress{};
+  enet_address_set_host(&relayAddress, "127.0.0.1");
+  relayAddress.port = relay->Port();
+  EXPECT_TRUE(RawPeer::KnockFor(probe, relayAddress));
+  std::vector<uint8_t> shortKnock = RelayProtocol::EncodeKnock();
+  shortKnock.pop_back();
+  ENetBuffer out{shortKnock.data(), shortKnock.size()};
+  enet_socket_send(probe, &relayAddress, &out, 1);
+  enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+  EXPECT_EQ(enet_socket_wait(probe, &wait, 300), 0);
+  EXPECT_FALSE(wait & ENET_SOCKET_WAIT_RECEIVE) << "a short knock was answered";
+  enet_socket_destroy(probe);
+}
+
+TEST_F(RelayTest, HalfOpenConnectsFromOneAddressCannotLockOutAHost) {
+  RelayServerOptions options;
+  options.port = 0;
+  options.maxPeers = 8;
+  options.housekeepingSeconds = 0.01f;
+  RelayServer small(matchMaker, options);
+  MatchGrant grant = hostGrant;
+  grant.port = small.Start();
+  ASSERT_NE(grant.port, 0);
+
+  // Proven connects from one address that never finish ENet's handshake, more than the relay holds.
+  std::vector<std::unique_ptr<RawPeer>> halfOpen;
+  for (int i = 0; i < 3 * static_cast<int>(options.maxPeers); ++i) {
+    halfOpen.push_back(std::make_unique<RawPeer>(grant.port, std::nullopt, "127.0.0.2"));
+    ASSERT_TRUE(halfOpen.back()->Challenge());
+    halfOpen.back()->SendOnly();
+  }
+  // The host and a client with valid grants still get in (the host sees its client join).
+  TransportProbe host{ListenThroughRelay(grant, 8, 0), {}};
+  MatchGrant joined = JoinGrant();
+  joined.port = grant.port;
+  TransportProbe client = Client(joined);
+  ASSERT_TRUE(host.transport && client.transport);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!(host.Connected() && client.Connected()) && std::chrono::steady_clock::now() < until) {
+    host.Poll();
+    client.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(host.Connected() && client.Connected()) << "a valid grant was locked out";
+
+  // Of the flood, only the per-address share was ever answered.
+  size_t answered = 0;
+  for (auto& peer : halfOpen) answered += peer->ReceivedBytesAfter(0) > 0 ? 1 : 0;
+  EXPECT_LE(answered, options.halfOpenPerAddress);
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ struct HttpRequester::Impl {
   }
 };
 
-HttpRequester::HttpRequester(const std::string& baseUrl, float connectSeconds, float replySeconds)
+HttpRequester::HttpRequester(const std::string& baseUrl, float connectSeconds, float replySeconds,
+                             const std::string& caFile)
     : impl_(std::make_unique<Impl>()) {
   impl_->baseUrl = baseUrl;
   try {
@@ -62,6 +63,8 @@ HttpRequester::HttpRequester(const std::string& baseUrl, float connectSeconds, f
   impl_->client->set_write_timeout(toMicros(replySeconds));
   impl_->client->set_keep_alive(false);
   impl_->client->set_follow_location(false);
+  impl_->client->enable_server_certificate_verification(true);
+  if (!caFile.empty()) impl_->client->set_ca_cert_path(caFile);
 }
 
 HttpRequester::~HttpRequester() = default;

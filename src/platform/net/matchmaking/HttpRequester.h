@@ -15,7 +15,10 @@ struct HttpReply {
 class HttpRequester {
  public:
   // `baseUrl` is "http://host:port" (or https). An unusable URL makes every request fail readably.
-  HttpRequester(const std::string& baseUrl, float connectSeconds, float replySeconds);
+  // For https the service's certificate is verified, against `caFile` (PEM) when given, else the
+  // system's trusted authorities; a certificate that does not verify fails the request.
+  HttpRequester(const std::string& baseUrl, float connectSeconds, float replySeconds,
+                const std::string& caFile = {});
   ~HttpRequester();
   HttpRequester(const HttpRequester&) = delete;
   HttpRequester& operator=(const HttpRequester&) = delete;

@@ -26,6 +26,7 @@ struct MatchMakerClient::Worker {
   using Job = std::function<std::function<void()>(HttpRequester&)>;
   struct Queued {
     std::string baseUrl;
+    std::string caFile;
     float connectSeconds;
     float replySeconds;
     Job job;
@@ -65,7 +66,7 @@ struct MatchMakerClient::Worker {
         jobs.pop_front();
         busy = true;
       }
-      HttpRequester requester(next.baseUrl, next.connectSeconds, next.replySeconds);
+      HttpRequester requester(next.baseUrl, next.connectSeconds, next.replySeconds, next.caFile);
       {
         std::lock_guard lock(mutex);
         current = &requester;
@@ -125,7 +126,7 @@ void MatchMakerClient::Enqueue(std::function<std::function<void()>(HttpRequester
   }
   {
     std::lock_guard lock(worker_->mutex);
-    worker_->jobs.push_back({baseUrl_, connectSeconds_, replySeconds_, std::move(job)});
+    worker_->jobs.push_back({baseUrl_, caFile_, connectSeconds_, replySeconds_, std::move(job)});
   }
   worker_->wake.notify_one();
 }

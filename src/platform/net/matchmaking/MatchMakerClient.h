@@ -45,6 +45,8 @@ class MatchMakerClient : public WorldService {
   void SetBaseUrl(std::string url);
   const std::string& BaseUrl() const { return baseUrl_; }
   void SetTimeouts(float connectSeconds, float replySeconds);
+  // The authority (a PEM file) that signs an https service's certificate; empty: the system's.
+  void SetCaFile(std::string caFile) { caFile_ = std::move(caFile); }
 
   void CreateMatch(const std::string& name, int32_t size, bool advertised, const std::string& password,
                    const std::string& publicAddress, const std::string& privateAddress, int32_t skill,
@@ -81,6 +83,7 @@ class MatchMakerClient : public WorldService {
 
   World& world_;
   std::string baseUrl_ = kDefaultBaseUrl;
+  std::string caFile_;
   float connectSeconds_ = 3;
   float replySeconds_ = 5;
   std::unique_ptr<Worker> worker_;

@@ -2,23 +2,84 @@
 
 #include <enet/enet.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
+#include "platform/net/relay/RelayProof.h"
 
 namespace platform::net {
 
+namespace {
+
+constexpr double kKnockIntervalSeconds = 0.5;
+constexpr double kKnockGiveUpSeconds = 10;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 struct RelayLink::Impl {
   ENetHost* host = nullptr;
-  ENetPeer* peer = nullptr;
-  std::vector<uint8_t> hello;
+  ENetPeer* peer = nullptr;  // null while knocking
+  ENetAddress relay{};
+  uint64_t networkId = 0;
+  uint64_t nodeId = 0;
+  std::string tokenKey;
+  RelayChallenge challenge{};
+  double nextKnock = 0;
+  double giveUpAt = 0;
   bool lost = false;
   bool closing = false;  // we asked to disconnect: the completion carries no reason of its own
 
   ~Impl() {
     if (host) enet_host_destroy(host);
     enet_deinitialize();
+  }
+
+  // Before ENet: knock until the relay's challenge arrives, then connect with it. False when the
+  // link ended here (the event is in `events`).
+  bool Knock(std::vector<RelayLinkEvent>& events) {
+    if (closing) return Lose(events, RelayCloseReason::Closed);
+    uint8_t datagram[64];
+    ENetBuffer buffer{datagram, sizeof datagram};
+    ENetAddress from{};
+    for (int received; (received = enet_socket_receive(host->socket, &from, &buffer, 1)) > 0;) {
+      auto offered =
+          RelayProtocol::DecodeChallenge(std::span<const uint8_t>(datagram, static_cast<size_t>(received)));
+      if (!offered || from.host != relay.host || from.port != relay.port) continue;
+      challenge = *offered;
+      peer = enet_host_connect(host, &relay, kRelayChannelCount, RelayProtocol::ConnectData(challenge));
+      if (!peer) return Lose(events, RelayCloseReason::Unknown);
+      enet_peer_timeout(peer, 0, 5000, 10000);
+      return true;
+    }
+    const double now = SteadySeconds();
+    if (now >= giveUpAt) return Lose(events, RelayCloseReason::Unknown);
+    if (now >= nextKnock) {
+      const std::vector<uint8_t> knock = RelayProtocol::EncodeKnock();
+      ENetBuffer out{const_cast<uint8_t*>(knock.data()), knock.size()};
+      enet_socket_send(host->socket, &relay, &out, 1);
+      nextKnock = now + kKnockIntervalSeconds;
+    }
+    return false;
+  }
+
+  bool Lose(std::vector<RelayLinkEvent>& events, RelayCloseReason reason) {
+    RelayLinkEvent event;
+    event.type = RelayLinkEvent::Type::Lost;
+    event.reason = reason;
+    events.push_back(std::move(event));
+    lost = true;
+    return false;
+  }
+
+  std::vector<uint8_t> Hello() const {
+    return RelayProtocol::EncodeHello({kRelayProtocolVersion, networkId, nodeId,
+                                       RelayProof::Answer(tokenKey, challenge, networkId, nodeId)});
   }
 
   void SendPacket(TransportChannel channel, const uint8_t* data, size_t size) {
@@ -40,12 +101,12 @@ std::unique_ptr<RelayLink> RelayLink::Open(const MatchGrant& grant, uint16_t loc
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();
-  ENetAddress relay{};
-  if (grant.address.empty() || enet_address_set_host(&relay, grant.address.c_str()) != 0 || grant.port == 0) {
+  if (grant.address.empty() || enet_address_set_host(&impl->relay, grant.address.c_str()) != 0 ||
+      grant.port == 0) {
     Log::Error(Cat("Relay link: cannot resolve the relay address ", grant.address, ":", grant.port));
     return nullptr;
   }
-  relay.port = grant.port;
+  impl->relay.port = grant.port;
   ENetAddress local{};
   local.host = ENET_HOST_ANY;
   local.port = localPort;
@@ -56,14 +117,10 @@ std::unique_ptr<RelayLink> RelayLink::Open(const MatchGrant& grant, uint16_t loc
     return nullptr;
   }
   impl->host->maximumPacketSize = kRelayMaxPayloadBytes + kRelayHostDataHeaderBytes;
-  impl->peer = enet_host_connect(impl->host, &relay, kRelayChannelCount, kRelayConnectMagic);
-  if (!impl->peer) {
-    Log::Error("Relay link: cannot start connecting to the relay");
-    return nullptr;
-  }
-  enet_peer_timeout(impl->peer, 0, 5000, 10000);
-  impl->hello =
-      RelayProtocol::EncodeHello({kRelayProtocolVersion, grant.networkId, grant.nodeId, grant.accessToken});
+  impl->networkId = grant.networkId;
+  impl->nodeId = grant.nodeId;
+  impl->tokenKey = RelayProof::TokenKey(grant.accessToken);
+  impl->giveUpAt = SteadySeconds() + kKnockGiveUpSeconds;
   return std::unique_ptr<RelayLink>(new RelayLink(std::move(impl)));
 }
 
@@ -77,12 +134,15 @@ void RelayLink::Send(TransportChannel channel, std::span<const uint8_t> frame) {
 
 void RelayLink::Poll(std::vector<RelayLinkEvent>& events) {
   if (!impl_->host || impl_->lost) return;
+  if (!impl_->peer && !impl_->Knock(events)) return;
   ENetEvent event;
   while (!impl_->lost && enet_host_service(impl_->host, &event, 0) > 0) {
     switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        impl_->SendPacket(TransportChannel::ReliableOrdered, impl_->hello.data(), impl_->hello.size());
+      case ENET_EVENT_TYPE_CONNECT: {
+        const std::vector<uint8_t> hello = impl_->Hello();
+        impl_->SendPacket(TransportChannel::ReliableOrdered, hello.data(), hello.size());
         break;
+      }
       case ENET_EVENT_TYPE_RECEIVE: {
         RelayLinkEvent received;
         received.channel =
@@ -114,10 +174,10 @@ void RelayLink::Flush() {
 void RelayLink::Close(bool graceful) {
   if (!impl_->host) return;
   if (graceful) {
-    if (impl_->peer && !impl_->lost && !impl_->closing) {
-      impl_->closing = true;
+    if (impl_->lost || impl_->closing) return;
+    impl_->closing = true;  // while knocking, the next poll reports the loss
+    if (impl_->peer)
       enet_peer_disconnect_later(impl_->peer, static_cast<enet_uint32>(RelayCloseReason::Closed));
-    }
     return;
   }
   if (impl_->peer && !impl_->lost) {

@@ -1,6 +1,7 @@
 #pragma once
-// One peer's ENet link to the relay: opens a local UDP socket, connects, sends the grant's Hello
-// once connected, and hands back whole frames. The host and client relay transports build on it.
+// One peer's ENet link to the relay: opens a local UDP socket, knocks for the relay's challenge,
+// connects with it, answers it in the Hello once connected (the token stays here), and hands back
+// whole frames. The host and client relay transports build on it.
 #include <cstdint>
 #include <memory>
 #include <span>

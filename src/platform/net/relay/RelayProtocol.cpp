@@ -59,29 +59,65 @@ RelayCloseReason RelayCloseReasonFromCode(uint32_t code) {
   return static_cast<RelayCloseReason>(code);
 }
 
+namespace {
+
+constexpr std::array<uint8_t, 4> kKnockTag = {'Q', 'R', 'L', 'K'};
+constexpr std::array<uint8_t, 4> kChallengeTag = {'Q', 'R', 'L', 'C'};
+
+bool StartsWith(std::span<const uint8_t> bytes, const std::array<uint8_t, 4>& tag) {
+  return bytes.size() >= tag.size() && std::equal(tag.begin(), tag.end(), bytes.begin());
+}
+
+}  // namespace
+
+std::vector<uint8_t> RelayProtocol::EncodeKnock() {
+  std::vector<uint8_t> out(kRelayKnockBytes, 0);
+  std::copy(kKnockTag.begin(), kKnockTag.end(), out.begin());
+  out[kKnockTag.size()] = kRelayProtocolVersion;
+  return out;
+}
+
+bool RelayProtocol::IsKnock(std::span<const uint8_t> datagram) {
+  return datagram.size() == kRelayKnockBytes && StartsWith(datagram, kKnockTag) &&
+         datagram[kKnockTag.size()] == kRelayProtocolVersion;
+}
+
+std::vector<uint8_t> RelayProtocol::EncodeChallenge(const RelayChallenge& challenge) {
+  std::vector<uint8_t> out(kChallengeTag.begin(), kChallengeTag.end());
+  out.insert(out.end(), challenge.begin(), challenge.end());
+  return out;
+}
+
+std::optional<RelayChallenge> RelayProtocol::DecodeChallenge(std::span<const uint8_t> datagram) {
+  if (datagram.size() != kChallengeTag.size() + kRelayChallengeBytes || !StartsWith(datagram, kChallengeTag))
+    return std::nullopt;
+  RelayChallenge challenge;
+  std::copy(datagram.begin() + kChallengeTag.size(), datagram.end(), challenge.begin());
+  return challenge;
+}
+
+uint32_t RelayProtocol::ConnectData(const RelayChallenge& challenge) { return GetU32(challenge.data()); }
+
 std::vector<uint8_t> RelayProtocol::EncodeHello(const RelayHello& hello) {
   std::vector<uint8_t> out;
-  out.reserve(19 + hello.token.size());
+  out.reserve(18 + kRelayProofBytes);
   out.push_back(static_cast<uint8_t>(RelayFrameKind::Hello));
   out.push_back(hello.version);
   PutU64(out, hello.networkId);
   PutU64(out, hello.nodeId);
-  const size_t length = std::min(hello.token.size(), kRelayMaxTokenBytes);
-  out.push_back(static_cast<uint8_t>(length));
-  out.insert(out.end(), hello.token.begin(), hello.token.begin() + static_cast<std::ptrdiff_t>(length));
+  out.insert(out.end(), hello.proof.begin(), hello.proof.end());
   return out;
 }
 
 std::optional<RelayHello> RelayProtocol::DecodeHello(std::span<const uint8_t> frame) {
-  constexpr size_t kFixed = 1 + 1 + 8 + 8 + 1;
-  if (frame.size() < kFixed || frame[0] != static_cast<uint8_t>(RelayFrameKind::Hello)) return std::nullopt;
+  constexpr size_t kFixed = 1 + 1 + 8 + 8;
+  if (frame.size() != kFixed + kRelayProofBytes || frame[0] != static_cast<uint8_t>(RelayFrameKind::Hello))
+    return std::nullopt;
   RelayHello hello;
   hello.version = frame[1];
   hello.networkId = GetU64(frame.data() + 2);
   hello.nodeId = GetU64(frame.data() + 10);
-  const size_t length = frame[18];
-  if (length == 0 || length > kRelayMaxTokenBytes || frame.size() != kFixed + length) return std::nullopt;
-  hello.token.assign(reinterpret_cast<const char*>(frame.data() + kFixed), length);
+  std::copy(frame.begin() + kFixed, frame.end(), hello.proof.begin());
   return hello;
 }
 

@@ -2,8 +2,16 @@
 // The relay's wire format, on ENet with two channels: 0 reliable (control frames and reliable data),
 // 1 unreliable sequenced (unreliable data). Integers are little-endian.
 //
-//   ENet connect data: kRelayConnectMagic ("QRL" and the protocol version)
-//   Hello      peer -> relay   u8 1, u8 version, u64 networkId, u64 nodeId, u8 tokenLength (1..64), token
+// Before ENet, in plain datagrams, the peer proves its address is its own: the relay answers a
+// knock with a challenge made from the peer's address and the time, smaller than the knock, and
+// lets ENet go on only for a connect that carries it. So a forged source address draws nothing
+// bigger than what was sent, and ENet's handshake runs only with reachable peers.
+//   Knock      peer -> relay   "QRLK", u8 version, zeros up to kRelayKnockBytes
+//   Challenge  relay -> peer   "QRLC", 16 challenge bytes
+//   ENet connect data: the challenge's first four bytes (RelayConnectData)
+//   Hello      peer -> relay   u8 1, u8 version, u64 networkId, u64 nodeId, 32 proof bytes
+//              (RelayProof::Answer: a keyed hash of the challenge and ids under the grant's token,
+//              so the token itself never crosses the network)
 //   Welcome    relay -> peer   u8 2                        (a client's link is usable from here on)
 //   Data       client <-> relay u8 3, payload              (a client always talks to its host)
 //   Data       host <-> relay  u8 3, u32 connection, payload
@@ -14,6 +22,7 @@
 //
 // Hello is the first frame a peer sends; anything else before it, a second Hello, a frame of the
 // wrong shape or a kind the sender may not send gets the peer disconnected with ProtocolError.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,9 +32,10 @@
 
 namespace platform::net {
 
-inline constexpr uint8_t kRelayProtocolVersion = 1;
-inline constexpr uint32_t kRelayConnectMagic = 0x51524C00u | kRelayProtocolVersion;
-inline constexpr size_t kRelayMaxTokenBytes = 64;
+inline constexpr uint8_t kRelayProtocolVersion = 2;
+inline constexpr size_t kRelayKnockBytes = 64;
+inline constexpr size_t kRelayChallengeBytes = 16;
+inline constexpr size_t kRelayProofBytes = 32;
 inline constexpr size_t kRelayMaxPayloadBytes = 1 << 20;
 inline constexpr size_t kRelayHostDataHeaderBytes = 5;
 inline constexpr size_t kRelayChannelCount = 2;
@@ -56,11 +66,14 @@ enum class RelayCloseReason : uint8_t {
 const char* RelayCloseReasonText(RelayCloseReason reason);
 RelayCloseReason RelayCloseReasonFromCode(uint32_t code);
 
+using RelayChallenge = std::array<uint8_t, kRelayChallengeBytes>;
+using RelayProofBytes = std::array<uint8_t, kRelayProofBytes>;
+
 struct RelayHello {
   uint8_t version = kRelayProtocolVersion;
   uint64_t networkId = 0;
   uint64_t nodeId = 0;
-  std::string token;
+  RelayProofBytes proof{};
 };
 
 // A frame read without copying its payload; `payload` views the input.
@@ -73,6 +86,12 @@ struct RelayFrame {
 
 class RelayProtocol {
  public:
+  static std::vector<uint8_t> EncodeKnock();
+  static bool IsKnock(std::span<const uint8_t> datagram);
+  static std::vector<uint8_t> EncodeChallenge(const RelayChallenge& challenge);
+  static std::optional<RelayChallenge> DecodeChallenge(std::span<const uint8_t> datagram);
+  static uint32_t ConnectData(const RelayChallenge& challenge);
+
   static std::vector<uint8_t> EncodeHello(const RelayHello& hello);
   static std::optional<RelayHello> DecodeHello(std::span<const uint8_t> frame);
   static std::vector<uint8_t> EncodeControl(RelayFrameKind kind);  // Welcome

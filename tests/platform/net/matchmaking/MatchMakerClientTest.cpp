@@ -8,12 +8,15 @@
 #include "platform/core/Text.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
 #include "service/MatchMakingTestSupport.h"
+#include "service/TestCertificate.h"
 #include "service/matchmaking/MatchMaker.h"
 #include "service/matchmaking/MatchMakerHttpServer.h"
 #include "support/TestWorld.h"
 
 namespace platform::net {
 namespace {
+
+using testing_support::Admit;
 
 using testing_support::ManualClock;
 
@@ -133,6 +136,7 @@ TEST_F(MatchMakerClientTest, HostRefreshKeepsTheMatchAlive) {
   Settle();
   ASSERT_TRUE(created && created->success);
   const uint64_t id = created->grant.networkId;
+  ASSERT_TRUE(Admit(matchMaker, id, created->grant.nodeId, created->grant.accessToken));
   const float expiry = matchMaker.Options().expirySeconds;
   const float refresh = matchMaker.RefreshSeconds();
 
@@ -189,6 +193,40 @@ TEST_F(MatchMakerClientTest, StoppedClientAndForeignMatchesFailAtTheNextDispatch
   EXPECT_FALSE(*destroyed);
   EXPECT_NE(destroyInfo.find("not created by this client"), std::string::npos) << destroyInfo;
   EXPECT_EQ(matchMaker.List({}).total, 0);
+}
+
+}  // namespace
+}  // namespace platform::net
+
+namespace platform::net {
+namespace {
+
+TEST(MatchMakerClientHttps, ReachesAnHttpsServiceOnlyThroughItsAuthority) {
+  testing_support::TestCertificate certificate;
+  if (!certificate.Made()) GTEST_SKIP() << "the openssl tool is missing (scripts/install-deps installs it)";
+  MatchMaker matchMaker{testing_support::FastMatchMakerOptions()};
+  matchMaker.SetRelayEndpoint("127.0.0.1", 7778);
+  MatchMakerHttpServer server{matchMaker};
+  ASSERT_TRUE(server.UseTls(certificate.Certificate(), certificate.Key()));
+  const uint16_t port = server.Start("127.0.0.1", 0);
+  ASSERT_NE(port, 0);
+  testing_support::TestWorld world;
+  MatchMakerClient& client = MatchMakerClient::Of(world);
+  client.SetBaseUrl(Cat("https://127.0.0.1:", port));
+  client.Start();
+  std::vector<bool> outcomes;
+  auto create = [&] {
+    client.CreateMatch(
+        "Sealed", 4, true, "secret", "", "", 0, 0,
+        [&](bool success, const std::string&, const MatchGrant&) { outcomes.push_back(success); });
+    ASSERT_TRUE(client.WaitForReplies(20));
+    world.Step(0.02f);
+  };
+  create();  // the system's authorities do not know the test's certificate
+  client.SetCaFile(certificate.Certificate());
+  create();
+  EXPECT_EQ(outcomes, (std::vector<bool>{false, true}));
+  EXPECT_EQ(matchMaker.List({}).total, 1);
 }
 
 }  // namespace
