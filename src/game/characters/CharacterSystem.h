@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/characters/BodyStatePreset.h"
@@ -43,6 +44,8 @@ namespace quellan {
 class CharacterInventory;
 class CharacterMotor;
 class HitFinder;
+class ItemBackpack;
+class ItemData;
 
 class CharacterSystem : public DamageManager {
   QUELLAN_COMPONENT(CharacterSystem, DamageManager)
@@ -127,6 +130,23 @@ class CharacterSystem : public DamageManager {
   // The attack animation types this character has: those its animator tests "Shoot_Type" for.
   int32_t AttackTypeCount() const;
 
+  // Looking, using and what a use hands over (CharacterSystemInteraction.cpp). The host acts on a
+  // use only within PlayRules' use range of where it holds the character.
+  void Checking(platform::Vector3 origin, platform::Vector3 direction);
+  void Interactive(platform::Vector3 origin, platform::Vector3 direction);
+  void Interactive(platform::SceneObject& target);
+  // Handlers "PickupItemCallback" and "PickupItemBackpackCallback" (host): the picked thing goes
+  // to the owner's inventory.
+  void PickupItemCallback(ItemData& item);
+  void PickupItemBackpackCallback(ItemBackpack& item);
+  // The character's record: saved and loaded on this device or through the host; deleted on the
+  // host when the character dies.
+  void SaveCharacterData(bool saveToHost);
+  void LoadCharacterData(bool saveToHost);
+  void RemoveCharacterData();
+  // Host: puts the character at `position` on every peer.
+  void SpawnAt(platform::Vector3 position);
+
   // Commands (owner -> host).
   void CmdChangeState(uint8_t state);
   void CmdUpdateTransform(platform::Vector3 position, float rotationY);
@@ -181,6 +201,23 @@ class CharacterSystem : public DamageManager {
   void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);
   void OnRespawnGranted() override { respawnPlacement_ = true; }
+  void OnThisThingDead() override;
+  // Every collider on the use ray gets the named handler (with this character, or none).
+  void UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* handler, bool withCharacter);
+  // Host, inside a use or save command: false (with a log line) for a request the rules refuse.
+  bool UseAllowed(const char* message, const platform::Vector3& at, float reach);
+  bool RecordAllowed(const char* message);
+  platform::net::ConnectionId OwnerConnection() const;
+  // A targeted call to the owner (none for a host-driven character); off the network it runs here.
+  template <class... P, class... A>
+  void Targeted(void (CharacterSystem::*function)(P...), A&&... arguments) {
+    if (!OnNetwork()) {
+      (this->*function)(std::forward<A>(arguments)...);
+      return;
+    }
+    if (const platform::net::ConnectionId owner = OwnerConnection(); owner != platform::net::kNoConnection)
+      SendTargetedCall(owner, function, std::forward<A>(arguments)...);
+  }
   // Host: whether a remote owner's position claim holds; see the header comment.
   bool AcceptsPosition(const platform::Vector3& position);
   bool NearASpawnPoint(const platform::Vector3& position) const;
@@ -208,6 +245,7 @@ class CharacterSystem : public DamageManager {
   RateGate shots_{PlayRules::kShotInterval, PlayRules::kShotBurst};
   RateGate animations_{PlayRules::kAnimationInterval, PlayRules::kShotBurst};
   RateGate chatLines_{PlayRules::kChatInterval, PlayRules::kChatBurst};
+  RateGate uses_{PlayRules::kUseInterval, PlayRules::kUseBurst};
 };
 
 }  // namespace quellan

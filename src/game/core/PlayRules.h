@@ -58,6 +58,15 @@ inline constexpr float kShotOriginReach = 2.5f;
 // Attack animation types of a character whose animator does not say which it has.
 inline constexpr int32_t kAttackAnimationTypes = 16;
 
+// Using things. The use ray is kUseRayLength long and starts at the user's camera, which lies
+// within kUseOriginReach of where the host last accepted the user to be (plus what it may have
+// moved since, as for shots); an object named directly is used only within kUseRange of it.
+inline constexpr float kUseRayLength = 3.0f;
+inline constexpr float kUseOriginReach = 2.5f;
+inline constexpr float kUseRange = kUseOriginReach + kUseRayLength;
+inline constexpr float kUseInterval = 0.1f;
+inline constexpr float kUseBurst = 4.0f;
+
 // Chat: a burst of lines, then one a second.
 inline constexpr float kChatInterval = 1.0f;
 inline constexpr float kChatBurst = 5.0f;

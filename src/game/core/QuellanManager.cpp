@@ -8,6 +8,7 @@
 #include "game/items/ItemManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/persistence/CharacterManager.h"
+#include "game/persistence/PlayerSave.h"
 #include "platform/core/World.h"
 #include "platform/scene/Registration.h"
 
@@ -38,6 +39,7 @@ void QuellanManager::OnCreate() {
   hub.itemManager = FirstLive<ItemManager>(world);
   hub.playerManager = FirstLive<PlayerManager>(world);
   hub.levelManager = FirstLive<LevelManager>(world);
+  hub.playerSave = FirstLive<PlayerSave>(world);
   hub.GameKeyVersion = ApplicationVersion();
 }
 
