@@ -239,6 +239,7 @@ class CharacterSystem : public DamageManager {
   MovementAllowance movement_;
   std::optional<LevelBounds> levelBounds_;  // measured at the first position claim
   bool respawnPlacement_ = false;           // the owner moves itself to a spawn point next
+  bool recordLoaded_ = false;               // host: this character's record went to its owner
   float correctedAt_ = -1000;
   float refusalLoggedAt_ = -1000;
   RateGate bodyAttacks_{PlayRules::kBodyAttackInterval, PlayRules::kAttackBurst};

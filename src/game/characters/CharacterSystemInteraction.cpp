@@ -184,6 +184,13 @@ void CharacterSystem::CmdSaveCharacterData(const std::string& savedata) {
 void CharacterSystem::CmdGetSaveData(const std::string&) {
   // The key asked for is ignored: a client reads only the record of its own character.
   if (!RecordAllowed("CmdGetSaveData")) return;
+  // Once per character: a record applied again would restore the health it held.
+  if (recordLoaded_ && FromRemoteClient()) {
+    Refuse(platform::Cat("CmdGetSaveData for ", Object().Name(), " from connection ", CommandSender(),
+                         " refused: its record was loaded already"));
+    return;
+  }
+  recordLoaded_ = true;
   const std::string data = Quellan::Of(Object().OwnerWorld()).playerSave->LoadForPeer(*this);
   Targeted(&CharacterSystem::TargetGetData, data);
 }

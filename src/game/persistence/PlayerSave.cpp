@@ -164,7 +164,9 @@ void PlayerSave::ReceiveDataAndApply(const std::string& datatext, CharacterSyste
 }
 
 void PlayerSave::ApplyPlayerData(const PlayerSaveData& playersave, CharacterSystem& character) {
-  if (!character.inventory) return;
+  // Nothing was ever stored under the key: the character is as fresh as it spawned, and applying
+  // "fresh" late (a host's answer arrives frames after the spawn) would undo what it did since.
+  if (!character.inventory || playersave.UID.empty()) return;
   if (character.IsServer()) {
     ApplyHeldState(playersave, character);
   } else if (const std::optional<platform::Vector3> position =
@@ -310,7 +312,7 @@ bool PlayerSave::StoreFromPeer(CharacterSystem& character, const std::string& da
 
 std::string PlayerSave::LoadForPeer(CharacterSystem& character) {
   const PlayerSaveData save = ReadData(HostKey(character));
-  ApplyHeldState(save, character);
+  if (!save.UID.empty()) ApplyHeldState(save, character);
   return PlayerSaveText::ToText(save);
 }
 
