@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <exception>
+#include <vector>
 
 #include "game/characters/CharacterLiving.h"
 #include "game/characters/CharacterSystem.h"
@@ -11,6 +12,7 @@
 #include "game/core/PlayRules.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
+#include "game/items/InventoryText.h"
 #include "game/persistence/PlayerSaveText.h"
 #include "platform/content/LevelLoader.h"
 #include "platform/core/Clock.h"
@@ -33,6 +35,7 @@ constexpr const char* kUserIdKey = "UID";
 constexpr const char* kPlayersKey = "PLAYERS";
 // 1970-01-01 08:00:00 UTC, where the first part of a user id counts from.
 constexpr int64_t kIdEpochSeconds = 8 * 3600;
+constexpr int64_t kMicrosWrap = int64_t{1} << 31;
 
 std::string Hex(uint32_t value) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -201,7 +204,25 @@ void PlayerSave::ApplyInventory(const PlayerSaveData& playersave, CharacterSyste
   inventory->SetupStarterItem();
   inventory->SetItemsFromText(playersave.ItemData);
   inventory->UpdateSticker(playersave.EquipData);
-  if (playersave.FPSItemIndex >= 0 && playersave.FPSItemIndex < static_cast<int32_t>(inventory->Items.size()))
+  // The owner's attach points wear what the text names: each item is equipped again, the one in
+  // hand last, so a weapon that was holstered goes back to its holster as it did when it was put away.
+  const int32_t count = static_cast<int32_t>(inventory->Items.size());
+  const bool holding = playersave.FPSItemIndex >= 0 && playersave.FPSItemIndex < count;
+  std::vector<bool> used(inventory->Items.size(), false);
+  if (holding) used[static_cast<size_t>(playersave.FPSItemIndex)] = true;
+  if (const auto worn = InventoryText::ReadEquipment(playersave.EquipData)) {
+    for (size_t point = 1; point < worn->size(); ++point) {
+      const std::optional<int32_t> index = (*worn)[point];
+      if (!index || *index < 0) continue;
+      for (size_t entry = 0; entry < inventory->Items.size(); ++entry) {
+        if (used[entry] || inventory->Items[entry]->ItemIndex != *index) continue;
+        used[entry] = true;
+        inventory->EquipItemByCollector(inventory->Items[entry]);
+        break;
+      }
+    }
+  }
+  if (holding)
     inventory->EquipItemByCollector(inventory->Items[static_cast<size_t>(playersave.FPSItemIndex)]);
 }
 
@@ -257,18 +278,22 @@ bool PlayerSave::PlayersRegister(const std::string& uid) {
   }
 }
 
-std::string PlayerSave::GetUniqueID() {
+std::string PlayerSave::FormUniqueID(int64_t seconds, int64_t micros, uint32_t draw) {
   // Past 2^31 microseconds of running (35.8 minutes) the second part wraps round instead of
-  // overflowing: it stays a non-negative int32, and the first part, which has moved on by then,
-  // keeps ids apart. An id equal to the last one made here is made again with a new draw.
+  // overflowing: it stays a non-negative int32 in the same form, and the first part, which has
+  // moved on by then, keeps the ids apart.
+  const auto second = static_cast<uint32_t>(((micros % kMicrosWrap) + kMicrosWrap) % kMicrosWrap);
+  return Hex(static_cast<uint32_t>(seconds)) + "-" + Hex(second) + "-" + Hex(draw);
+}
+
+std::string PlayerSave::GetUniqueID() {
+  // An id equal to the last one made here (same second, same microsecond) takes a new draw.
   std::string id;
   do {
-    const int64_t seconds =
-        static_cast<int64_t>(std::nearbyint(static_cast<double>(std::time(nullptr) - kIdEpochSeconds)));
+    const auto seconds = static_cast<int64_t>(std::time(nullptr)) - kIdEpochSeconds;
     const auto micros = static_cast<int64_t>(std::nearbyint(platform::Clock::RealTime() * 1000000.0f));
-    const auto second = static_cast<uint32_t>(micros % (int64_t{1} << 31));
-    const auto third = static_cast<uint32_t>(Object().OwnerWorld().RandomSource().Range(0, 1000000000));
-    id = Hex(static_cast<uint32_t>(seconds)) + "-" + Hex(second) + "-" + Hex(third);
+    const auto draw = static_cast<uint32_t>(Object().OwnerWorld().RandomSource().Range(0, 1000000000));
+    id = FormUniqueID(seconds, micros, draw);
   } while (id == lastUniqueID_);
   lastUniqueID_ = id;
   return id;

@@ -53,6 +53,9 @@ class PlayerSave : public platform::Component {
   void DeleteSave();
   bool PlayersRegister(const std::string& uid);
   std::string GetUniqueID();
+  // A user id from its three numbers: seconds since 1970-01-01 08:00 UTC, microseconds of running
+  // and a draw in 0..999999999, each in upper-case hexadecimal, joined by "-".
+  static std::string FormUniqueID(int64_t seconds, int64_t micros, uint32_t draw);
 
   // The current level's name, which every save key carries.
   std::string LevelName() const;
