@@ -393,6 +393,7 @@ void CharacterSystem::CmdChangeState(uint8_t state) {
 
 void CharacterSystem::CmdUpdateTransform(platform::Vector3 position, float rotationY) {
   if (!IsAlive) return;  // a dead body does not walk
+  if (FromRemoteClient() && BeforePlacement(position)) return;
   if (FromRemoteClient()) {
     if (!std::isfinite(rotationY) || !AcceptsPosition(position)) {
       Refuse(platform::Cat("CmdUpdateTransform for ", Object().Name(), " from connection ", CommandSender(),
@@ -590,9 +591,21 @@ void CharacterSystem::CmdOnSpawned(platform::Vector3 position) {
 }
 
 void CharacterSystem::SpawnAt(platform::Vector3 position) {
+  placedAt_ = position;
+  placedTime_ = platform::Clock::Now();
   PlaceAt(position);
   movement_.Restart(platform::Clock::Now());
   Broadcast(&CharacterSystem::RpcOnSpawned, position);
+}
+
+bool CharacterSystem::BeforePlacement(const platform::Vector3& position) {
+  if (!placedAt_) return false;
+  const float arrival = TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
+  if ((position - *placedAt_).Magnitude() > arrival &&
+      platform::Clock::Now() - placedTime_ < PlayRules::kPlacementWaitSeconds)
+    return true;
+  placedAt_.reset();
+  return false;
 }
 
 void CharacterSystem::RpcAttackAnimation(uint8_t attacktype) { PlayAttackAnimation(true, attacktype); }

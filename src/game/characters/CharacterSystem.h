@@ -202,6 +202,8 @@ class CharacterSystem : public DamageManager {
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);
   void OnRespawnGranted() override { respawnPlacement_ = true; }
   void OnThisThingDead() override;
+  // Host: true for an owner's claim sent before it learnt of the host's last placement.
+  bool BeforePlacement(const platform::Vector3& position);
   // Every collider on the use ray gets the named handler (with this character, or none).
   void UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* handler, bool withCharacter);
   // Host, inside a use or save command: false (with a log line) for a request the rules refuse.
@@ -237,9 +239,11 @@ class CharacterSystem : public DamageManager {
 
   // Host-side checks of the owner's requests.
   MovementAllowance movement_;
-  std::optional<LevelBounds> levelBounds_;  // measured at the first position claim
-  bool respawnPlacement_ = false;           // the owner moves itself to a spawn point next
-  bool recordLoaded_ = false;               // host: this character's record went to its owner
+  std::optional<LevelBounds> levelBounds_;     // measured at the first position claim
+  bool respawnPlacement_ = false;              // the owner moves itself to a spawn point next
+  bool recordLoaded_ = false;                  // host: this character's record went to its owner
+  std::optional<platform::Vector3> placedAt_;  // host: a placement the owner has not followed yet
+  float placedTime_ = 0;
   float correctedAt_ = -1000;
   float refusalLoggedAt_ = -1000;
   RateGate bodyAttacks_{PlayRules::kBodyAttackInterval, PlayRules::kAttackBurst};

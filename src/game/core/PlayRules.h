@@ -42,6 +42,9 @@ inline constexpr float kMotorlessSpeed = 10.0f;
 // how far above its highest collider.
 inline constexpr float kLevelMarginMetres = 50.0f;
 inline constexpr float kLevelCeilingMetres = 200.0f;
+// After the host places a character, the owner's claims sent before it learnt of the placement are
+// dropped (not refused) until one comes from near the new place, or for at most this long.
+inline constexpr float kPlacementWaitSeconds = 2.0f;
 // A refused position tells the owner where the host has it, at most this often.
 inline constexpr float kCorrectionIntervalSeconds = 0.5f;
 

@@ -34,7 +34,7 @@ PlayerSaveData Sample() {
   PlayerSaveData save;
   save.UID = "5F3C1A20-2DC6C0-1A2B3C4D";
   save.PlayerName = "Ann_B";
-  save.ItemData = "KV3,30,-1,2|KV1,1,5,-1|";
+  save.ItemData = "KV3,KV1,|30,1,|-1,5,|2,-1,";
   save.EquipData = "1,-1,-1,4,";
   save.FPSItemIndex = 1;
   save.CharacterKey = "C7-1-2";
@@ -49,9 +49,10 @@ PlayerSaveData Sample() {
 TEST(PlayerSaveText, TextKeepsElevenFieldsInOrderAndReadsBackWhole) {
   const PlayerSaveData save = Sample();
   const std::string text = PlayerSaveText::ToText(save);
-  EXPECT_EQ(text,
-            "5F3C1A20-2DC6C0-1A2B3C4D^Ann_B^KV3,30,-1,2|KV1,1,5,-1|^1,-1,-1,4,^1^1.5,2,-3.25^blightmoor^40^"
-            "50^60^C7-1-2");
+  EXPECT_EQ(
+      text,
+      "5F3C1A20-2DC6C0-1A2B3C4D^Ann_B^KV3,KV1,|30,1,|-1,5,|2,-1,^1,-1,-1,4,^1^1.5,2,-3.25^blightmoor^40^"
+      "50^60^C7-1-2");
   EXPECT_EQ(PlayerSaveText::FromText(text), save);
   EXPECT_EQ(PlayerSaveText::FromPeerText(text), save);
   EXPECT_EQ(PlayerSaveText::FromText(PlayerSaveText::ToText(PlayerSaveData{})), PlayerSaveData{});
@@ -109,7 +110,7 @@ TEST_F(PlayerSaveStore, OneSaveWritesTheElevenKeysAsTheTableSpellsThem) {
       {"PLAYER_" + k, "5F3C1A20-2DC6C0-1A2B3C4D"},
       {"NAME_" + k, "Ann_B"},
       {"CHARACTERKEY_" + k, "C7-1-2"},
-      {"ITEM_" + k, "KV3,30,-1,2|KV1,1,5,-1|"},
+      {"ITEM_" + k, "KV3,KV1,|30,1,|-1,5,|2,-1,"},
       {"EQUIP_" + k, "1,-1,-1,4,"},
       {"FPSINDEX" + k, 1},
       {"POS" + k, "1.5,2,-3.25"},
