@@ -37,12 +37,13 @@ class Interaction : public ::testing::Test {
       platform::WorldScope scope(peers_.Host());
       platform::SceneObject* copy = GamePeers::Network(peers_.Host())
                                         .RequestSpawnItem(platform::TemplateRef("items/ammo"), -1, 12,
-                                                          position,
-                                                          platform::Quaternion::Identity());
+                                                          position, platform::Quaternion::Identity());
       hostAmmo_ = copy->Get<quellan::ItemData>();
       id_ = copy->Get<platform::net::NetIdentity>()->GetNetId();
     }
-    peers_.StepUntil([&] { return (client = platform::net::NetworkSession::Of(peers_.Client(0)).ObjectFor(id_)) != nullptr; });
+    peers_.StepUntil([&] {
+      return (client = platform::net::NetworkSession::Of(peers_.Client(0)).ObjectFor(id_)) != nullptr;
+    });
     return client;
   }
   // Where the host has the character.
@@ -74,7 +75,8 @@ TEST_F(Interaction, ANamedObjectIsUsedOnlyWithinUseRange) {
   peers_.Step(10);
   EXPECT_TRUE(hostAmmo_) << "used from out of range";
   EXPECT_EQ(own_->inventory->GetItemNumByIndex(kAmmo), ammoBefore_);
-  EXPECT_TRUE(peers_.Host().Logs().Contains("CmdDirectObjectInteractive for Farmer from connection 1 refused"));
+  EXPECT_TRUE(
+      peers_.Host().Logs().Contains("CmdDirectObjectInteractive for Farmer from connection 1 refused"));
 
   platform::SceneObject* near = Ammo(Place() + Vector3(1, 1, 0));
   ASSERT_NE(near, nullptr);
@@ -82,7 +84,8 @@ TEST_F(Interaction, ANamedObjectIsUsedOnlyWithinUseRange) {
     platform::WorldScope scope(peers_.Client(0));
     own_->Interactive(*near);
   }
-  ASSERT_TRUE(peers_.StepUntil([&] { return own_->inventory->GetItemNumByIndex(kAmmo) == ammoBefore_ + 12; }, 30));
+  ASSERT_TRUE(
+      peers_.StepUntil([&] { return own_->inventory->GetItemNumByIndex(kAmmo) == ammoBefore_ + 12; }, 30));
   EXPECT_FALSE(hostAmmo_);
 }
 
@@ -97,7 +100,8 @@ TEST_F(Interaction, AUseRayCountsOnlyFromNearTheCharacter) {
 
   ASSERT_NE(Ammo(at + Vector3(0, 1.5f, 2)), nullptr);
   Use(at + Vector3(0, 1.5f, 0), {0, 0, 1});
-  ASSERT_TRUE(peers_.StepUntil([&] { return own_->inventory->GetItemNumByIndex(kAmmo) == ammoBefore_ + 12; }, 30));
+  ASSERT_TRUE(
+      peers_.StepUntil([&] { return own_->inventory->GetItemNumByIndex(kAmmo) == ammoBefore_ + 12; }, 30));
   EXPECT_FALSE(hostAmmo_);
 }
 
