@@ -11,6 +11,7 @@
 #include "game/core/PlayerSpawner.h"
 #include "game/core/Quellan.h"
 #include "game/items/CharacterInventory.h"
+#include "game/items/ItemBackpack.h"
 #include "game/items/ItemManager.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/SoundSource.h"
@@ -147,10 +148,19 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   t.RemoteCall("RpcGotMessage", -1095580631, 0, &C::RpcGotMessage);
   t.RemoteCall("RpcOnSpawned", 500914797, 0, &C::RpcOnSpawned);
 
-  t.TargetedCall("TargetReciveItem", -1003448204, 0, &C::TargetReciveItem);
-  t.TargetedCall("TargetReciveItemBackpack", -412294124, 0, &C::TargetReciveItemBackpack);
+  t.TargetedCall("TargetReciveItem", -1003448204, 0, &C::TargetReciveItem,
+                 {ArgLimit::Text(CharacterInventory::kMaxItemIdLength), ArgLimit::None(), ArgLimit::None()});
+  t.TargetedCall("TargetReciveItemBackpack", -412294124, 0, &C::TargetReciveItemBackpack, {record});
   t.TargetedCall("TargetReciveStock", -1032878635, 0, &C::TargetReciveStock);
-  t.TargetedCall("TargetGetData", -2068206649, 0, &C::TargetGetData);
+  t.TargetedCall("TargetGetData", -2068206649, 0, &C::TargetGetData, {record});
+
+  t.Handler("PickupItemCallback", &C::PickupItemCallback);
+  t.Handler("PickupItemBackpackCallback", &C::PickupItemBackpackCallback);
+  t.Method("SaveCharacterData", &C::SaveCharacterData);
+  t.Method("LoadCharacterData", &C::LoadCharacterData);
+  t.Method("RemoveCharacterData", &C::RemoveCharacterData);
+  t.Method("Checking", &C::Checking);
+  t.Method("Interactive", static_cast<void (C::*)(platform::Vector3, platform::Vector3)>(&C::Interactive));
 
   // For the developer console: the body attack, body states and animations.
   t.Method("DoDamage", static_cast<void (C::*)()>(&C::DoDamage));
@@ -383,6 +393,7 @@ void CharacterSystem::CmdChangeState(uint8_t state) {
 
 void CharacterSystem::CmdUpdateTransform(platform::Vector3 position, float rotationY) {
   if (!IsAlive) return;  // a dead body does not walk
+  if (FromRemoteClient() && BeforePlacement(position)) return;
   if (FromRemoteClient()) {
     if (!std::isfinite(rotationY) || !AcceptsPosition(position)) {
       Refuse(platform::Cat("CmdUpdateTransform for ", Object().Name(), " from connection ", CommandSender(),
@@ -549,18 +560,6 @@ void CharacterSystem::CmddoOverlapDamage(platform::Vector3 origin, platform::Vec
   doOverlapDamage(origin, direction, damage, distance, dot, id, team);
 }
 
-void CharacterSystem::CmdDirectObjectInteractive(platform::net::NetId) {
-  unhandled_.Report("CmdDirectObjectInteractive");
-}
-
-void CharacterSystem::CmdInteractive(platform::Vector3, platform::Vector3) {
-  unhandled_.Report("CmdInteractive");
-}
-
-void CharacterSystem::CmdSaveCharacterData(const std::string&) { unhandled_.Report("CmdSaveCharacterData"); }
-
-void CharacterSystem::CmdGetSaveData(const std::string&) { unhandled_.Report("CmdGetSaveData"); }
-
 void CharacterSystem::CmdRequestSpawnObject(platform::Vector3, platform::Quaternion, const std::string&,
                                             const std::string&) {
   unhandled_.Report("CmdRequestSpawnObject");
@@ -589,9 +588,25 @@ void CharacterSystem::CmdSendMessage(const std::string& text) {
 void CharacterSystem::CmdOnSpawned(platform::Vector3 position) {
   // A placement is the host's to make: from a client it would be a teleport.
   if (RefuseRemoteSender("CmdOnSpawned")) return;
+  SpawnAt(position);
+}
+
+void CharacterSystem::SpawnAt(platform::Vector3 position) {
+  placedAt_ = position;
+  placedTime_ = platform::Clock::Now();
   PlaceAt(position);
   movement_.Restart(platform::Clock::Now());
   Broadcast(&CharacterSystem::RpcOnSpawned, position);
+}
+
+bool CharacterSystem::BeforePlacement(const platform::Vector3& position) {
+  if (!placedAt_) return false;
+  const float arrival = TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
+  if ((position - *placedAt_).Magnitude() > arrival &&
+      platform::Clock::Now() - placedTime_ < PlayRules::kPlacementWaitSeconds)
+    return true;
+  placedAt_.reset();
+  return false;
 }
 
 void CharacterSystem::RpcAttackAnimation(uint8_t attacktype) { PlayAttackAnimation(true, attacktype); }
@@ -638,8 +653,6 @@ void CharacterSystem::doOverlapDamage(platform::Vector3 origin, platform::Vector
     PlayDamageSound();
 }
 
-void CharacterSystem::RpcGotMessage(const std::string&) { unhandled_.Report("RpcGotMessage"); }
-
 void CharacterSystem::RpcOnSpawned(platform::Vector3 position) {
   if (IsHost()) return;  // the host placed it already
   PlaceAt(position);
@@ -657,16 +670,6 @@ void CharacterSystem::PlaceAt(platform::Vector3 position) {
   positionInterpolate = position;
 }
 
-void CharacterSystem::TargetReciveItem(const std::string&, int32_t, int32_t) {
-  unhandled_.Report("TargetReciveItem");
-}
-
-void CharacterSystem::TargetReciveItemBackpack(const std::string&) {
-  unhandled_.Report("TargetReciveItemBackpack");
-}
-
 void CharacterSystem::TargetReciveStock(platform::net::NetId) { unhandled_.Report("TargetReciveStock"); }
-
-void CharacterSystem::TargetGetData(const std::string&) { unhandled_.Report("TargetGetData"); }
 
 }  // namespace quellan

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/characters/BodyStatePreset.h"
@@ -45,6 +46,8 @@ namespace quellan {
 class CharacterInventory;
 class CharacterMotor;
 class HitFinder;
+class ItemBackpack;
+class ItemData;
 
 class CharacterSystem : public DamageManager {
   QUELLAN_COMPONENT(CharacterSystem, DamageManager)
@@ -129,6 +132,23 @@ class CharacterSystem : public DamageManager {
   // The attack animation types this character has: those its animator tests "Shoot_Type" for.
   int32_t AttackTypeCount() const;
 
+  // Looking, using and what a use hands over (CharacterSystemInteraction.cpp). The host acts on a
+  // use only within PlayRules' use range of where it holds the character.
+  void Checking(platform::Vector3 origin, platform::Vector3 direction);
+  void Interactive(platform::Vector3 origin, platform::Vector3 direction);
+  void Interactive(platform::SceneObject& target);
+  // Handlers "PickupItemCallback" and "PickupItemBackpackCallback" (host): the picked thing goes
+  // to the owner's inventory.
+  void PickupItemCallback(ItemData& item);
+  void PickupItemBackpackCallback(ItemBackpack& item);
+  // The character's record: saved and loaded on this device or through the host; deleted on the
+  // host when the character dies.
+  void SaveCharacterData(bool saveToHost);
+  void LoadCharacterData(bool saveToHost);
+  void RemoveCharacterData();
+  // Host: puts the character at `position` on every peer.
+  void SpawnAt(platform::Vector3 position);
+
   // Commands (owner -> host).
   void CmdChangeState(uint8_t state);
   void CmdUpdateTransform(platform::Vector3 position, float rotationY);
@@ -183,6 +203,25 @@ class CharacterSystem : public DamageManager {
   void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);
   void OnRespawnGranted() override { respawnPlacement_ = true; }
+  void OnThisThingDead() override;
+  // Host: true for an owner's claim sent before it learnt of the host's last placement.
+  bool BeforePlacement(const platform::Vector3& position);
+  // Every collider on the use ray gets the named handler (with this character, or none).
+  void UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* handler, bool withCharacter);
+  // Host, inside a use or save command: false (with a log line) for a request the rules refuse.
+  bool UseAllowed(const char* message, const platform::Vector3& at, float reach);
+  bool RecordAllowed(const char* message);
+  platform::net::ConnectionId OwnerConnection() const;
+  // A targeted call to the owner (none for a host-driven character); off the network it runs here.
+  template <class... P, class... A>
+  void Targeted(void (CharacterSystem::*function)(P...), A&&... arguments) {
+    if (!OnNetwork()) {
+      (this->*function)(std::forward<A>(arguments)...);
+      return;
+    }
+    if (const platform::net::ConnectionId owner = OwnerConnection(); owner != platform::net::kNoConnection)
+      SendTargetedCall(owner, function, std::forward<A>(arguments)...);
+  }
   // Host: whether a remote owner's position claim holds; see the header comment.
   bool AcceptsPosition(const platform::Vector3& position);
   bool NearASpawnPoint(const platform::Vector3& position) const;
@@ -202,8 +241,11 @@ class CharacterSystem : public DamageManager {
 
   // Host-side checks of the owner's requests.
   MovementAllowance movement_;
-  std::optional<LevelBounds> levelBounds_;  // measured at the first position claim
-  bool respawnPlacement_ = false;           // the owner moves itself to a spawn point next
+  std::optional<LevelBounds> levelBounds_;     // measured at the first position claim
+  bool respawnPlacement_ = false;              // the owner moves itself to a spawn point next
+  bool recordLoaded_ = false;                  // host: this character's record went to its owner
+  std::optional<platform::Vector3> placedAt_;  // host: a placement the owner has not followed yet
+  float placedTime_ = 0;
   float correctedAt_ = -1000;
   float refusalLoggedAt_ = -1000;
   RateGate bodyAttacks_{PlayRules::kBodyAttackInterval, PlayRules::kAttackBurst};
@@ -211,6 +253,7 @@ class CharacterSystem : public DamageManager {
   RateGate animations_{PlayRules::kAnimationInterval, PlayRules::kShotBurst};
   RateGate chatLines_{PlayRules::kChatInterval, PlayRules::kChatBurst};
   WeaponRequestGate weaponRequests_;  // a shot names the held item and keeps its FireRate
+  RateGate uses_{PlayRules::kUseInterval, PlayRules::kUseBurst};
 };
 
 }  // namespace quellan

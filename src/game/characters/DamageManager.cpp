@@ -4,6 +4,7 @@
 #include "game/core/PlayRules.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
+#include "game/core/SpectreCamera.h"
 #include "game/net/PlayersManager.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/core/Log.h"
@@ -180,7 +181,8 @@ void DamageManager::SpawnDeadBody() {
   platform::SceneObject* body =
       world.Instantiate(DeadReplacement, Transform().Position(), platform::Quaternion::Identity());
   if (!body) return;
-  // The spectator camera that follows the body (spectreThis) joins with the local player's view.
+  if (spectreThis)
+    if (SpectreCamera* spectre = world.FindFirst<SpectreCamera>()) spectre->LookingAtObject(body);
   CopyTransformsRecurse(Transform(), body->Transform(), directionHit * kBodyPush);
   if (dieByLifeTime) DeadReplaceLifeTime = kShortBodyLifeTime;
   world.Destroy(*body, DeadReplaceLifeTime);

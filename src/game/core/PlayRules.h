@@ -42,6 +42,9 @@ inline constexpr float kMotorlessSpeed = 10.0f;
 // how far above its highest collider.
 inline constexpr float kLevelMarginMetres = 50.0f;
 inline constexpr float kLevelCeilingMetres = 200.0f;
+// After the host places a character, the owner's claims sent before it learnt of the placement are
+// dropped (not refused) until one comes from near the new place, or for at most this long.
+inline constexpr float kPlacementWaitSeconds = 2.0f;
 // A refused position tells the owner where the host has it, at most this often.
 inline constexpr float kCorrectionIntervalSeconds = 0.5f;
 
@@ -60,6 +63,15 @@ inline constexpr float kFireJitterSeconds = 0.25f;
 inline constexpr float kShotOriginReach = 2.5f;
 // Attack animation types of a character whose animator does not say which it has.
 inline constexpr int32_t kAttackAnimationTypes = 16;
+
+// Using things. The use ray is kUseRayLength long and starts at the user's camera, which lies
+// within kUseOriginReach of where the host last accepted the user to be (plus what it may have
+// moved since, as for shots); an object named directly is used only within kUseRange of it.
+inline constexpr float kUseRayLength = 3.0f;
+inline constexpr float kUseOriginReach = 2.5f;
+inline constexpr float kUseRange = kUseOriginReach + kUseRayLength;
+inline constexpr float kUseInterval = 0.1f;
+inline constexpr float kUseBurst = 4.0f;
 
 // Chat: a burst of lines, then one a second.
 inline constexpr float kChatInterval = 1.0f;

@@ -2,7 +2,7 @@
 // The hub: one entry per manager of the running peer, refilled by each level's QuellanManager, plus
 // the application version text and the session's network object. One hub per World, so a test can
 // run a host and clients side by side. Entries may be empty: callers test them.
-// Entries for the crafting manager, the save store and the HUD join when those managers exist.
+// Entries for the crafting manager and the HUD join when those managers exist.
 #include <string>
 
 #include "platform/core/WorldService.h"
@@ -22,6 +22,7 @@ class PlayerManager;
 class LevelManager;
 class ItemManager;
 class NetworkSyncObject;
+class PlayerSave;
 
 class Quellan : public platform::WorldService {
  public:
@@ -39,6 +40,7 @@ class Quellan : public platform::WorldService {
   platform::Ref<PlayerManager> playerManager;
   platform::Ref<LevelManager> levelManager;
   platform::Ref<AIManager> aiManager;
+  platform::Ref<PlayerSave> playerSave;
   std::string GameKeyVersion;
   platform::Ref<NetworkSyncObject> NetworkGameplay;
 

@@ -9,6 +9,7 @@
 #include "game/items/ItemManager.h"
 #include "game/net/GameNetwork.h"
 #include "game/persistence/CharacterManager.h"
+#include "game/persistence/PlayerSave.h"
 #include "platform/core/World.h"
 #include "platform/scene/Registration.h"
 
@@ -40,6 +41,7 @@ void QuellanManager::OnCreate() {
   hub.playerManager = FirstLive<PlayerManager>(world);
   hub.levelManager = FirstLive<LevelManager>(world);
   hub.aiManager = FirstLive<AIManager>(world);
+  hub.playerSave = FirstLive<PlayerSave>(world);
   hub.GameKeyVersion = ApplicationVersion();
 }
 

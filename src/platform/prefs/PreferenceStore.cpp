@@ -11,7 +11,10 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <variant>
 #include <vector>
+
+#include "platform/prefs/PreferenceBatch.h"
 
 namespace platform {
 
@@ -124,6 +127,11 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& profileDirectory)
     exists_ = Prepare("SELECT 1 FROM prefs WHERE key = ?1");
     delete_ = Prepare("DELETE FROM prefs WHERE key = ?1");
     deleteAll_ = Prepare("DELETE FROM prefs");
+    // IMMEDIATE takes the write lock at the start, so a batch waits for another writer (busy
+    // timeout) instead of failing halfway when its first write finds the database locked.
+    begin_ = Prepare("BEGIN IMMEDIATE");
+    commit_ = Prepare("COMMIT");
+    rollback_ = Prepare("ROLLBACK");
   } catch (...) {
     Close();
     throw;
@@ -145,11 +153,7 @@ std::filesystem::path PreferenceStore::DefaultProfileDirectory() {
 
 void PreferenceStore::SetString(std::string_view key, std::string_view value) {
   std::lock_guard lock(mutex_);
-  StatementLease statement = Lease(upsert_);
-  if (BindText(upsert_, 1, key) != SQLITE_OK || BindText(upsert_, 2, value) != SQLITE_OK ||
-      sqlite3_step(upsert_) != SQLITE_DONE) {
-    Fail(db_, "cannot write to", path_);
-  }
+  if (!Upsert(key, value)) Fail(db_, "cannot write to", path_);
 }
 
 std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
@@ -179,11 +183,7 @@ std::string PreferenceStore::GetString(std::string_view key, std::string_view fa
 
 void PreferenceStore::SetInt(std::string_view key, int32_t value) {
   std::lock_guard lock(mutex_);
-  StatementLease statement = Lease(upsert_);
-  if (BindText(upsert_, 1, key) != SQLITE_OK || sqlite3_bind_int(upsert_, 2, value) != SQLITE_OK ||
-      sqlite3_step(upsert_) != SQLITE_DONE) {
-    Fail(db_, "cannot write to", path_);
-  }
+  if (!Upsert(key, value)) Fail(db_, "cannot write to", path_);
 }
 
 int32_t PreferenceStore::GetInt(std::string_view key, int32_t fallback) const {
@@ -239,6 +239,37 @@ void PreferenceStore::DeleteAll() {
   }
 }
 
+void PreferenceStore::Write(const PreferenceBatch& batch) {
+  std::lock_guard lock(mutex_);
+  const auto run = [](sqlite3_stmt* statement) {
+    StatementLease lease = Lease(statement);
+    return sqlite3_step(statement) == SQLITE_DONE;
+  };
+  if (!run(begin_)) Fail(db_, "cannot write to", path_);
+  bool written = true;
+  for (const PreferenceBatch::Entry& entry : batch.Entries()) {
+    written = std::visit([&](const auto& value) { return Upsert(entry.key, value); }, entry.value);
+    if (!written) break;
+  }
+  if (written && run(commit_)) return;
+  // The message is read before the rollback replaces it.
+  std::string message = "PreferenceStore: cannot write to '" + path_.string() + "': " + sqlite3_errmsg(db_);
+  run(rollback_);
+  throw std::runtime_error(message);
+}
+
+bool PreferenceStore::Upsert(std::string_view key, std::string_view text) {
+  StatementLease statement = Lease(upsert_);
+  return BindText(upsert_, 1, key) == SQLITE_OK && BindText(upsert_, 2, text) == SQLITE_OK &&
+         sqlite3_step(upsert_) == SQLITE_DONE;
+}
+
+bool PreferenceStore::Upsert(std::string_view key, int32_t value) {
+  StatementLease statement = Lease(upsert_);
+  return BindText(upsert_, 1, key) == SQLITE_OK && sqlite3_bind_int(upsert_, 2, value) == SQLITE_OK &&
+         sqlite3_step(upsert_) == SQLITE_DONE;
+}
+
 const std::filesystem::path& PreferenceStore::Path() const { return path_; }
 
 sqlite3_stmt* PreferenceStore::Prepare(const char* sql) {
@@ -250,7 +281,8 @@ sqlite3_stmt* PreferenceStore::Prepare(const char* sql) {
 }
 
 void PreferenceStore::Close() noexcept {
-  for (sqlite3_stmt** statement : {&upsert_, &select_, &exists_, &delete_, &deleteAll_}) {
+  for (sqlite3_stmt** statement :
+       {&upsert_, &select_, &exists_, &delete_, &deleteAll_, &begin_, &commit_, &rollback_}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
   }

@@ -11,6 +11,8 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+class PreferenceBatch;
+
 // Durable key-value store for user choices and saves, one SQLite database per profile directory.
 //
 // A key holds one value of one kind, text or 32-bit int; writing either kind replaces whatever the key
@@ -18,8 +20,9 @@ namespace platform {
 // return the fallback. Keys and values are UTF-8 text of any length and must not contain NUL.
 //
 // Every write is its own transaction and is on disk before the call returns, so a crash or kill at any
-// moment leaves each key with either its old or its new value. Several stores, in one process or many,
-// may share a profile; a write waits a short while for another writer before it fails.
+// moment leaves each key with either its old or its new value. Write(batch) is one transaction for
+// all its keys: a record of several keys is then either all old or all new. Several stores, in one process or
+// many, may share a profile; a write waits a short while for another writer before it fails.
 //
 // Every method throws std::runtime_error, carrying SQLite's message, when the database fails. Calls are
 // serialized internally, so one store may be shared between threads.
@@ -42,12 +45,17 @@ class PreferenceStore {
   bool HasKey(std::string_view key) const;
   void DeleteKey(std::string_view key);
   void DeleteAll();
+  // Every value of the batch in one transaction; on a failure none of them is written.
+  void Write(const PreferenceBatch& batch);
 
   // The database file, "<profileDirectory>/prefs.sqlite3".
   const std::filesystem::path& Path() const;
 
  private:
   sqlite3_stmt* Prepare(const char* sql);
+  // Binds and runs the upsert for one value; false when SQLite fails. The caller holds the mutex.
+  bool Upsert(std::string_view key, std::string_view text);
+  bool Upsert(std::string_view key, int32_t value);
   void Close() noexcept;
 
   std::filesystem::path path_;
@@ -58,6 +66,9 @@ class PreferenceStore {
   sqlite3_stmt* exists_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
 };
 
 }  // namespace platform
