@@ -207,7 +207,6 @@ class CharacterSystem : public DamageManager {
   // Host: true for an owner's claim sent before it learnt of the host's last placement.
   bool BeforePlacement(const platform::Vector3& position);
   // Every collider on the use ray gets the named handler (with this character, or none).
-  void UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* handler, bool withCharacter);
   // Host, inside a use or save command: false (with a log line) for a request the rules refuse.
   bool UseAllowed(const char* message, const platform::Vector3& at, float reach);
   bool RecordAllowed(const char* message);

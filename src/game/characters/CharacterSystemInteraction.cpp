@@ -6,6 +6,7 @@
 
 #include "game/characters/CharacterSystem.h"
 #include "game/chat/ChatLog.h"
+#include "game/combat/HitFinder.h"
 #include "game/core/GameManager.h"
 #include "game/core/NetworkSyncObject.h"
 #include "game/core/Quellan.h"
@@ -44,20 +45,6 @@ platform::net::ConnectionId CharacterSystem::OwnerConnection() const {
   return identity ? identity->OwnerConnection() : platform::net::kNoConnection;
 }
 
-void CharacterSystem::UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* handler,
-                             bool withCharacter) {
-  if (!IsRay(origin, direction)) return;
-  const std::vector<platform::RaycastHit> hits =
-      platform::Physics::RayCastAll(origin, direction.Normalized(), PlayRules::kUseRayLength);
-  for (const platform::RaycastHit& hit : hits) {
-    if (!hit.object) continue;
-    if (withCharacter)
-      hit.object->Send(handler, static_cast<CharacterSystem&>(*this));
-    else
-      hit.object->Send(handler);
-  }
-}
-
 bool CharacterSystem::UseAllowed(const char* message, const platform::Vector3& at, float reach) {
   if (!FromRemoteClient()) return true;
   std::string fault;
@@ -75,13 +62,15 @@ bool CharacterSystem::UseAllowed(const char* message, const platform::Vector3& a
 }
 
 void CharacterSystem::Checking(platform::Vector3 origin, platform::Vector3 direction) {
-  if (RayActive()) UseRay(origin, direction, "GetInfo", false);
+  if (HitFinder* finder = RayActive(); finder && IsRay(origin, direction))
+    finder->CheckingRay(origin, direction);
 }
 
 void CharacterSystem::Interactive(platform::Vector3 origin, platform::Vector3 direction) {
   if (OnNetwork() && !IsOwner()) return;
   Command(&CharacterSystem::CmdInteractive, origin, direction);
-  if (RayActive()) UseRay(origin, direction, "PickupLocal", true);
+  if (HitFinder* finder = RayActive(); finder && IsRay(origin, direction))
+    finder->ActiveLocalRay(origin, direction);
 }
 
 void CharacterSystem::Interactive(platform::SceneObject& target) {
@@ -91,9 +80,10 @@ void CharacterSystem::Interactive(platform::SceneObject& target) {
 }
 
 void CharacterSystem::CmdInteractive(platform::Vector3 origin, platform::Vector3 direction) {
-  if (!RayActive() || !IsRay(origin, direction)) return;
+  HitFinder* finder = RayActive();
+  if (!finder || !IsRay(origin, direction)) return;
   if (!UseAllowed("CmdInteractive", origin, PlayRules::kUseOriginReach)) return;
-  UseRay(origin, direction, "Pickup", true);
+  finder->ActiveRay(origin, direction);
 }
 
 void CharacterSystem::CmdDirectObjectInteractive(platform::net::NetId objectid) {

@@ -4,6 +4,7 @@
 
 #include "game/characters/CharacterSystem.h"
 #include "game/characters/DamagePackage.h"
+#include "game/core/PlayRules.h"
 #include "platform/core/Log.h"
 #include "platform/math/Rng.h"
 #include "platform/physics/Collider.h"
@@ -20,7 +21,6 @@ QUELLAN_REGISTER(FPSRayActive)
 namespace {
 
 constexpr float kSpreadUnit = 0.001f;
-constexpr float kUseDistance = 3.0f;
 constexpr float kOnceDistance = 100.0f;
 constexpr uint8_t kOnceDamage = 50;
 
@@ -158,14 +158,16 @@ void FPSRayActive::ShootRayOnce(platform::Vector3 origin, platform::Vector3 dire
 }
 
 void FPSRayActive::CheckingRay(platform::Vector3 origin, platform::Vector3 direction) {
-  for (const platform::RaycastHit& each : platform::Physics::RayCastAll(origin, direction, kUseDistance))
+  for (const platform::RaycastHit& each :
+       platform::Physics::RayCastAll(origin, direction.Normalized(), PlayRules::kUseRayLength))
     if (each.object && !each.object->IsDestroying()) each.object->Send("GetInfo");
 }
 
 void FPSRayActive::UseRay(platform::Vector3 origin, platform::Vector3 direction, const char* message) {
   CharacterSystem* character = Get<CharacterSystem>();
   if (!character) return;
-  for (const platform::RaycastHit& each : platform::Physics::RayCastAll(origin, direction, kUseDistance))
+  for (const platform::RaycastHit& each :
+       platform::Physics::RayCastAll(origin, direction.Normalized(), PlayRules::kUseRayLength))
     if (each.object && !each.object->IsDestroying()) each.object->Send(message, *character);
 }
 

@@ -43,9 +43,9 @@ class FPSRayActive : public platform::Component, public HitFinder {
   void ShootRayOnce(platform::Vector3 origin, platform::Vector3 direction, int32_t id, uint8_t team);
 
   // The look ray of the local player, every frame; the use rays on the host and on the user's peer.
-  void CheckingRay(platform::Vector3 origin, platform::Vector3 direction);
-  void ActiveRay(platform::Vector3 origin, platform::Vector3 direction);
-  void ActiveLocalRay(platform::Vector3 origin, platform::Vector3 direction);
+  void CheckingRay(platform::Vector3 origin, platform::Vector3 direction) override;
+  void ActiveRay(platform::Vector3 origin, platform::Vector3 direction) override;
+  void ActiveLocalRay(platform::Vector3 origin, platform::Vector3 direction) override;
 
   bool tagCheck(const platform::SceneObject& object) const;
   bool tagDestroyerCheck(const platform::SceneObject& object) const;

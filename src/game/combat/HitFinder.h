@@ -18,6 +18,11 @@ class HitFinder {
                        float dot, int32_t id, uint8_t team) = 0;
   virtual bool OverlapTest(platform::Vector3 origin, platform::Vector3 direction, uint8_t damage,
                            float distance, float dot, int32_t id, uint8_t team) = 0;
+  // The use rays: the look ray ("GetInfo"), the host's use ("Pickup" with the character) and the
+  // user's own peer's use ("PickupLocal").
+  virtual void CheckingRay(platform::Vector3 origin, platform::Vector3 direction) = 0;
+  virtual void ActiveRay(platform::Vector3 origin, platform::Vector3 direction) = 0;
+  virtual void ActiveLocalRay(platform::Vector3 origin, platform::Vector3 direction) = 0;
 };
 
 }  // namespace quellan

@@ -68,7 +68,8 @@ void PlayerHUDCanvas::RunKeyBindings() {
   if (Input::GetButtonDown("Pause")) MouseLock::SetMouseLocked(!TogglePanelByName("InGameMenu"));
   if (Input::GetButtonDown("Scoreboard")) TogglePanelByName("Scoreboard");
   bool anyOpen = false;
-  for (const char* name : {"InGameMenu", "Inventory", "Craft", "InventoryTrade"})
+  // The dead player's "Afterdead" panel needs the pointer for its Respawn button too.
+  for (const char* name : {"InGameMenu", "Inventory", "Craft", "InventoryTrade", "Afterdead"})
     anyOpen |= IsPanelOpened(name);
   MouseLock::SetMouseLocked(!anyOpen);
 }

@@ -32,6 +32,9 @@ class CountingHitFinder : public platform::Component, public quellan::HitFinder 
   bool OverlapTest(platform::Vector3, platform::Vector3, uint8_t, float, float, int32_t, uint8_t) override {
     return false;
   }
+  void CheckingRay(platform::Vector3, platform::Vector3) override {}
+  void ActiveRay(platform::Vector3, platform::Vector3) override {}
+  void ActiveLocalRay(platform::Vector3, platform::Vector3) override {}
 
  private:
   bool Strike(platform::Vector3 direction, uint8_t damage, int32_t id, uint8_t team);
