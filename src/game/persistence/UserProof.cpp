@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "game/core/PlayRules.h"
-#include "game/persistence/Sha256.h"
+#include "platform/core/Digest.h"
 #include "platform/core/Log.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
@@ -24,7 +24,7 @@ constexpr const char* kProofPrefix = "UIDPROOF_";
 constexpr int kSecretBytes = 32;
 
 std::string Digest(const std::string& userID, const std::string& secret) {
-  return Sha256::HexDigest(userID + "\n" + secret);
+  return platform::Sha256Hex(userID + "\n" + secret);
 }
 
 }  // namespace
