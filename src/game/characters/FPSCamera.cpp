@@ -114,11 +114,9 @@ void FPSCamera::Sway(platform::Transform& itemView, const platform::Transform& c
 FPSItemControls* FPSCamera::HeldItem() const {
   const platform::SceneObject* view = FPSItemView.Get();
   if (!view) return nullptr;
-  for (const platform::Transform* child : view->Transform().Children()) {
-    if (!child->Object().ActiveSelf()) continue;
-    for (const auto& component : child->Object().Components())
-      if (auto* controls = dynamic_cast<FPSItemControls*>(component.get())) return controls;
-  }
+  for (const platform::Transform* child : view->Transform().Children())
+    if (child->Object().ActiveSelf())
+      if (auto* controls = child->Object().Get<FPSItemControls>()) return controls;
   return nullptr;
 }
 
