@@ -26,25 +26,11 @@ using quellan::CharacterSystem;
 
 CharacterSystem& Own(platform::World& peer) { return *GamePeers::OwnCharacter(peer)->Get<CharacterSystem>(); }
 
-CharacterSystem& CopyOf(platform::World& peer, int32_t id) {
-  for (platform::SceneObject* object : GamePeers::Characters(peer))
-    if (auto* character = object->Get<CharacterSystem>(); character->NetID.Get() == id) return *character;
-  ADD_FAILURE() << "no character " << id;
-  return *GamePeers::Characters(peer).front()->Get<CharacterSystem>();
-}
-
-Vector3 GroundAt(platform::World& host, float x, float z) {
-  platform::WorldScope scope(host);
-  platform::RaycastHit ground;
-  EXPECT_TRUE(platform::Physics::RayCast({x, 500, z}, {0, -1, 0}, ground));
-  return Vector3(x, ground.point.y, z);
-}
-
 // The host places a character, as a spawn does; the owner follows.
 void Place(GamePeers& peers, int32_t id, Vector3 at) {
   {
     platform::WorldScope scope(peers.Host());
-    CopyOf(peers.Host(), id).CmdOnSpawned(at);
+    GamePeers::CopyOf(peers.Host(), id).CmdOnSpawned(at);
   }
   peers.Step(25);
 }
@@ -55,15 +41,15 @@ class HostileRequests : public testing::Test {
     ASSERT_TRUE(peers_.StartEveryone()) << "no character for every peer";
     attackerId_ = Own(Attacker()).NetID.Get();
     victimId_ = Own(Victim()).NetID.Get();
-    Place(peers_, victimId_, GroundAt(Host(), 40, 41));
-    Place(peers_, attackerId_, GroundAt(Host(), 40, 40));  // facing +z, the victim a metre ahead
+    Place(peers_, victimId_, GamePeers::GroundAt(Host(), 40, 41));
+    Place(peers_, attackerId_, GamePeers::GroundAt(Host(), 40, 40));  // facing +z, the victim a metre ahead
     peers_.Step(50);
   }
   platform::World& Host() { return peers_.Host(); }
   platform::World& Attacker() { return peers_.Client(0); }
   platform::World& Victim() { return peers_.Client(1); }
-  CharacterSystem& AttackerOnHost() { return CopyOf(Host(), attackerId_); }
-  CharacterSystem& VictimOnHost() { return CopyOf(Host(), victimId_); }
+  CharacterSystem& AttackerOnHost() { return GamePeers::CopyOf(Host(), attackerId_); }
+  CharacterSystem& VictimOnHost() { return GamePeers::CopyOf(Host(), victimId_); }
   // Sends from the attacker's own copy, as a modified client would.
   template <class... A>
   void Forge(void (CharacterSystem::*command)(A...), std::decay_t<A>... arguments) {
@@ -238,7 +224,7 @@ TEST(HonestPlayer, OnAJitteryConnectionAndAMovingPlatformIsNeverCorrected) {
   EXPECT_FALSE(host.Logs().Contains("CmdUpdateTransform"));
   const Vector3 travelled = mine.Transform().Position() - lift->Transform().Position();
   EXPECT_GT(travelled.Magnitude(), 20.0f) << "the walk did not happen";
-  EXPECT_LT((CopyOf(host, id).positionSync.Get() - mine.Transform().Position()).Magnitude(), 3.0f);
+  EXPECT_LT((GamePeers::CopyOf(host, id).positionSync.Get() - mine.Transform().Position()).Magnitude(), 3.0f);
 }
 
 }  // namespace

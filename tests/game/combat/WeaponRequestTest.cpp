@@ -24,20 +24,6 @@ constexpr uint8_t kRifleDamage = 25;
 
 CharacterSystem& Own(platform::World& peer) { return *GamePeers::OwnCharacter(peer)->Get<CharacterSystem>(); }
 
-CharacterSystem& CopyOf(platform::World& peer, int32_t id) {
-  for (platform::SceneObject* object : GamePeers::Characters(peer))
-    if (auto* character = object->Get<CharacterSystem>(); character->NetID.Get() == id) return *character;
-  ADD_FAILURE() << "no character " << id;
-  return *GamePeers::Characters(peer).front()->Get<CharacterSystem>();
-}
-
-Vector3 GroundAt(platform::World& host, float x, float z) {
-  platform::WorldScope scope(host);
-  platform::RaycastHit ground;
-  EXPECT_TRUE(platform::Physics::RayCast({x, 500, z}, {0, -1, 0}, ground));
-  return Vector3(x, ground.point.y, z);
-}
-
 TEST(WeaponRequest, TheHostRelaysOnlyTheHeldItemAtItsFireRate) {
   GamePeers peers(2);
   ASSERT_TRUE(peers.StartEveryone()) << "no character for every peer";
@@ -45,18 +31,18 @@ TEST(WeaponRequest, TheHostRelaysOnlyTheHeldItemAtItsFireRate) {
   platform::World& shooter = peers.Client(0);
   const int32_t shooterId = Own(shooter).NetID.Get();
   const int32_t victimId = Own(peers.Client(1)).NetID.Get();
-  const Vector3 shooterAt = GroundAt(host, 40, 40), victimAt = GroundAt(host, 40, 44);
+  const Vector3 shooterAt = GamePeers::GroundAt(host, 40, 40), victimAt = GamePeers::GroundAt(host, 40, 44);
   {
     platform::WorldScope scope(host);
-    CopyOf(host, victimId).CmdOnSpawned(victimAt);
-    CopyOf(host, shooterId).CmdOnSpawned(shooterAt);
+    GamePeers::CopyOf(host, victimId).CmdOnSpawned(victimAt);
+    GamePeers::CopyOf(host, shooterId).CmdOnSpawned(shooterAt);
   }
   {
     platform::WorldScope scope(shooter);
     Own(shooter).inventory->AddItemByIndex(kRifle, 1, 30);  // in hand at once
   }
-  CharacterSystem& victim = CopyOf(host, victimId);
-  const CharacterSystem& shooterOnHost = CopyOf(host, shooterId);
+  CharacterSystem& victim = GamePeers::CopyOf(host, victimId);
+  const CharacterSystem& shooterOnHost = GamePeers::CopyOf(host, shooterId);
   ASSERT_TRUE(peers.StepUntil(
       [&] { return quellan::WeaponRequestGate::HeldItemIndex(*shooterOnHost.inventory) == kRifle; }, 200))
       << "the host never saw the rifle in the shooter's hand";

@@ -1,5 +1,8 @@
 #include "game/net/GamePeers.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "game/characters/CharacterSystem.h"
 #include "game/core/GameManager.h"
 #include "game/core/NetworkSyncObject.h"
@@ -11,6 +14,8 @@
 #include "platform/net/LocalTransport.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/RaycastHit.h"
 #include "support/TestWorld.h"
 
 namespace game_testing {
@@ -107,6 +112,22 @@ platform::SceneObject* GamePeers::OwnCharacter(platform::World& peer) {
     if (auto* identity = character->Get<platform::net::NetIdentity>(); identity && identity->IsLocalPlayer())
       return character;
   return nullptr;
+}
+
+quellan::CharacterSystem& GamePeers::CopyOf(platform::World& peer, int32_t id) {
+  for (platform::SceneObject* object : Characters(peer))
+    if (auto* character = object->Get<quellan::CharacterSystem>(); character->NetID.Get() == id)
+      return *character;
+  // Thrown, not asserted: benchmarks share this harness without the test framework.
+  throw std::runtime_error("no character " + std::to_string(id));
+}
+
+platform::Vector3 GamePeers::GroundAt(platform::World& peer, float x, float z) {
+  platform::WorldScope scope(peer);
+  platform::RaycastHit ground;
+  if (!platform::Physics::RayCast({x, 500, z}, {0, -1, 0}, ground))
+    throw std::runtime_error("no ground below " + std::to_string(x) + ", " + std::to_string(z));
+  return platform::Vector3(x, ground.point.y, z);
 }
 
 bool GamePeers::EveryoneHasACharacter() const {

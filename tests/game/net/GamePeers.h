@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/core/World.h"
+#include "platform/math/Vector3.h"
 
 namespace platform {
 class SceneObject;
@@ -23,6 +24,7 @@ class TempDirectory;
 }
 
 namespace quellan {
+class CharacterSystem;
 class GameManager;
 class GameNetwork;
 class PlayerConnector;
@@ -65,6 +67,10 @@ class GamePeers {
   static quellan::PlayerConnector* OwnConnector(platform::World& peer);
   // The character this peer's client owns, or null.
   static platform::SceneObject* OwnCharacter(platform::World& peer);
+  // The peer's copy of character `id`; throws when it has none.
+  static quellan::CharacterSystem& CopyOf(platform::World& peer, int32_t id);
+  // The point of the peer's solid ground below (x, z); throws when there is none.
+  static platform::Vector3 GroundAt(platform::World& peer, float x, float z);
   bool EveryoneHasACharacter() const;
 
  private:
