@@ -50,6 +50,8 @@ class ItemManager : public platform::Component {
     virtual platform::TemplateRef PlacedObject() const { return {}; }
     // The thrown-object template of a throwing view; empty for other views.
     virtual platform::TemplateRef ThrownObject() const { return {}; }
+    // The local effect template of a using view (food, drink, medicine); empty for other views.
+    virtual platform::TemplateRef EffectObject() const { return {}; }
     // What one shot of a firing view casts; none for other views.
     virtual std::optional<ShotNumbers> Shot() const { return std::nullopt; }
   };
