@@ -133,10 +133,12 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
   const ArgLimit record = ArgLimit::Text(PlayRules::kMaxIncomingRecordBytes);
   t.Command("CmdSaveCharacterData", -564077826, 0, &C::CmdSaveCharacterData, {record});
   t.Command("CmdGetSaveData", -1745667771, 0, &C::CmdGetSaveData, {text});
-  t.Command("CmdRequestSpawnObject", 1823636099, 0, &C::CmdRequestSpawnObject,
-            {ArgLimit::None(), ArgLimit::None(), text, record});
+  const ArgLimit itemId = ArgLimit::Text(CharacterInventory::kMaxItemIdLength);
+  t.Command(
+      "CmdRequestSpawnObject", 1823636099, 0, &C::CmdRequestSpawnObject,
+      {ArgLimit::Finite(), ArgLimit::Finite(), itemId, ArgLimit::Text(PlayRules::kMaxPlacedItemDataBytes)});
   t.Command("CmdRequestThrowObject", -723144274, 0, &C::CmdRequestThrowObject,
-            {ArgLimit::None(), ArgLimit::None(), text, ArgLimit::None()});
+            {ArgLimit::Finite(), ArgLimit::Finite(), itemId, ArgLimit::Finite(PlayRules::kMaxThrowForce)});
   t.Command("CmdSendMessage", -1059021721, 0, &C::CmdSendMessage, {text});
   t.Command("CmdOnSpawned", 2093845891, 0, &C::CmdOnSpawned);
 
@@ -558,16 +560,6 @@ void CharacterSystem::CmddoOverlapDamage(platform::Vector3 origin, platform::Vec
   if (RefuseRemoteSender("CmddoOverlapDamage") || !AttackAllowed("CmddoOverlapDamage", shots_)) return;
   Broadcast(&CharacterSystem::RpcdoOverlapDamage, origin, direction, damage, distance, dot, id, team);
   doOverlapDamage(origin, direction, damage, distance, dot, id, team);
-}
-
-void CharacterSystem::CmdRequestSpawnObject(platform::Vector3, platform::Quaternion, const std::string&,
-                                            const std::string&) {
-  unhandled_.Report("CmdRequestSpawnObject");
-}
-
-void CharacterSystem::CmdRequestThrowObject(platform::Vector3, platform::Quaternion, const std::string&,
-                                            platform::Vector3) {
-  unhandled_.Report("CmdRequestThrowObject");
 }
 
 void CharacterSystem::CmdSendMessage(const std::string& text) {

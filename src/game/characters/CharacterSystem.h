@@ -16,7 +16,8 @@
 // own and tells the owner with RpcOnSpawned); attacks, attack animations and chat lines keep their
 // cadence; nothing but chat is taken from a dead character; a shot names an item of the catalogue
 // from near the shooter, the item it holds and no faster than that item's FireRate
-// (WeaponRequestGate), an animation one of the character's attack types.
+// (WeaponRequestGate), an animation one of the character's attack types; an object placed or thrown
+// is the held item's, from near the sender and at a bounded rate (CharacterSystemRequests.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -209,6 +210,10 @@ class CharacterSystem : public DamageManager {
   // Every collider on the use ray gets the named handler (with this character, or none).
   // Host, inside a use or save command: false (with a log line) for a request the rules refuse.
   bool UseAllowed(const char* message, const platform::Vector3& at, float reach);
+  // Host, inside a placing or throwing request (CharacterSystemRequests.cpp): why a remote owner's
+  // request for catalogue item `index` at `at`, within `reach` of `from`, is refused, or empty.
+  std::string ObjectRequestFault(RateGate& gate, int32_t index, const platform::Vector3& at,
+                                 const platform::Vector3& from, float reach);
   bool RecordAllowed(const char* message);
   platform::net::ConnectionId OwnerConnection() const;
   // A targeted call to the owner (none for a host-driven character); off the network it runs here.
@@ -253,6 +258,8 @@ class CharacterSystem : public DamageManager {
   RateGate chatLines_{PlayRules::kChatInterval, PlayRules::kChatBurst};
   WeaponRequestGate weaponRequests_;  // a shot names the held item and keeps its FireRate
   RateGate uses_{PlayRules::kUseInterval, PlayRules::kUseBurst};
+  RateGate placements_{PlayRules::kObjectRequestInterval, PlayRules::kObjectRequestBurst};
+  RateGate throws_{PlayRules::kObjectRequestInterval, PlayRules::kObjectRequestBurst};
 };
 
 }  // namespace quellan

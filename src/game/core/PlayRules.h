@@ -77,4 +77,19 @@ inline constexpr float kUseBurst = 4.0f;
 inline constexpr float kChatInterval = 1.0f;
 inline constexpr float kChatBurst = 5.0f;
 
+// Placing and throwing. A placement stands within the placing view's own reach (its Ranged) plus
+// kPlacingMargin (the camera above the feet, with room for jitter) of where the host last accepted
+// the placer to be; a throw starts from about hand height (kThrowHandHeight above the feet) within
+// kThrowOriginReach; both add what the sender may have moved since, as shots do. A thrown impulse
+// is at most the largest force of the item's own throwing view; no message carries more than
+// kMaxThrowForce. Each kind keeps a burst, then one request per interval.
+inline constexpr float kPlacingMargin = 2.5f;
+inline constexpr float kThrowHandHeight = 1.5f;
+inline constexpr float kThrowOriginReach = 1.5f;
+inline constexpr float kMaxThrowForce = 100.0f;
+inline constexpr float kObjectRequestInterval = 0.25f;
+inline constexpr float kObjectRequestBurst = 3.0f;
+// The data text a placing request hands its placed object (every peer holds it).
+inline constexpr uint32_t kMaxPlacedItemDataBytes = 256;
+
 }  // namespace quellan::PlayRules
