@@ -49,7 +49,7 @@ std::optional<FPSItemPlacing::Placement> FPSItemPlacing::GoundPlacing() {
   const platform::Transform& aim = AimPointer();
   std::vector<platform::RaycastHit> hits =
       platform::Physics::RayCastAll(aim.Position(), aim.Forward(), Ranged);
-  // Nearest first, so an area behind a wall or under another area never takes the object.
+  // Nearest first: of several accepting areas along the aim, the one in front takes the object.
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
   for (const platform::RaycastHit& hit : hits) {
     const PlacingArea* area = hit.object ? hit.object->Get<PlacingArea>() : nullptr;
