@@ -12,6 +12,7 @@ void DoorOpener::Describe(platform::TypeInfo<DoorOpener>& t) { t.Field("Door", &
 
 void DoorOpener::OnCreate() {
   if (!Door) Door = GetInParent<DoorFrame>();
+  if (!Door) Door = GetInChildren<DoorFrame>();
 }
 
 void DoorOpener::Pickup(CharacterSystem& character) {

@@ -1,7 +1,7 @@
 #pragma once
-// DoorOpener: the trigger on a door leaf or handle (or on the door itself, for a use that names the
-// door). A use on the host turns its Door with the key the user carries. Designer-set: Door (found
-// on the object or above it when not set).
+// DoorOpener: the trigger on a door leaf or handle (or on the networked object that holds the door,
+// for a use that names it). A use on the host turns its Door with the key the user carries.
+// Designer-set: Door (found on the object, above it or below it when not set).
 #include "game/world/ObjectTrigger.h"
 
 namespace quellan {
