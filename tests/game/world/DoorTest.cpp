@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "game/characters/CharacterSystem.h"
 #include "game/core/Quellan.h"
@@ -18,6 +19,7 @@
 #include "game/world/DoorSwing.h"
 #include "game/world/ObjectTrigger.h"
 #include "platform/core/World.h"
+#include "platform/nav/NavigationMesh.h"
 #include "platform/net/NetworkSession.h"
 #include "support/TestWorld.h"
 
@@ -223,3 +225,25 @@ TEST_F(FarmhouseDoor, AUseOutOfRangeOpensNothing) {
 }
 
 }  // namespace
+
+TEST(Farmhouse, LeavesTheSpawnPointsFreeAndZombiesWalkAroundIt) {
+  GamePeers peers(0);
+  peers.HostOverLink();
+  peers.Step(5);
+  platform::World& host = peers.Host();
+  platform::WorldScope scope(host);
+  platform::NavigationMesh& navigation = platform::NavigationMesh::Of(host);
+  navigation.Bake();
+  ASSERT_GT(navigation.PolygonCount(), 0);
+  for (const Vector3 spawn : {Vector3(0, 0, 0), Vector3(8, 0, 4), Vector3(-6, 0, 10), Vector3(4, 0, -9)}) {
+    const Vector3 ground = GamePeers::GroundAt(host, spawn.x, spawn.z);
+    Vector3 onMesh;
+    EXPECT_TRUE(navigation.SamplePosition(ground, 0.5f, onMesh)) << spawn.x << ", " << spawn.z;
+  }
+  // From before the front door to behind the house, around it.
+  std::vector<Vector3> corners;
+  EXPECT_EQ(
+      navigation.FindPath(GamePeers::GroundAt(host, -9, 17), GamePeers::GroundAt(host, -9, 31), corners),
+      platform::PathStatus::Complete);
+  EXPECT_GT(corners.size(), 2u);
+}
