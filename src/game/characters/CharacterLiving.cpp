@@ -1,6 +1,7 @@
 #include "game/characters/CharacterLiving.h"
 
 #include <algorithm>
+#include <string>
 
 #include "game/characters/CharacterSystem.h"
 #include "game/core/Quellan.h"
