@@ -88,6 +88,9 @@ class DamageManager : public platform::net::NetComponent {
   // The host, or an object that is not on the network (it runs its own rules).
   bool IsServer() const;
   bool OnNetwork() const;
+  // Host: health writes go through here so an object off the network runs its change handler as a
+  // playing host does.
+  void SetHP(uint8_t hp);
 
   // The host relays a death only for an object that is dead on the host, once per death, and only
   // from its own rules or from the dead object's owning client.
@@ -105,9 +108,6 @@ class DamageManager : public platform::net::NetComponent {
   // On the host, when CmdRespawn brought the object back: the owner places it next.
   virtual void OnRespawnGranted() {}
   bool FromRemoteClient() const;
-  // Health writes go through here so an object off the network runs its change handler as a
-  // playing host does.
-  void SetHP(uint8_t hp);
   // Commands and remote calls that also work on an object that is not on the network.
   template <class C, class... P, class... A>
   void Command(void (C::*function)(P...), A&&... arguments) {

@@ -73,6 +73,12 @@ inline constexpr float kUseRange = kUseOriginReach + kUseRayLength;
 inline constexpr float kUseInterval = 0.1f;
 inline constexpr float kUseBurst = 4.0f;
 
+// Eating, drinking and healing. A consumed item's effect sends one of each; an honest player uses
+// an item at most every second or so, so a burst of kNeedsBurst per kind and one per
+// kNeedsInterval leave room for jitter while a flood of commands gains nothing.
+inline constexpr float kNeedsInterval = 0.5f;
+inline constexpr float kNeedsBurst = 4.0f;
+
 // Chat: a burst of lines, then one a second.
 inline constexpr float kChatInterval = 1.0f;
 inline constexpr float kChatBurst = 5.0f;
