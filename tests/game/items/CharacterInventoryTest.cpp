@@ -30,7 +30,7 @@ using quellan::ItemSticker;
 constexpr int32_t kPistol = 0, kRifle = 1, kShotgun = 2, kAmmo = 3, kAxe = 4, kGrenade = 5, kFood = 6,
                   kVest = 12;
 // Attach points of the Farmer, in order.
-constexpr size_t kHand = 0, kBack = 1, kBelt = 3, kArmor = 6, kView = 9;
+constexpr size_t kHand = 0, kBack = 1, kBelt = 3, kArmor = 6, kView = 10;
 
 class Inventory : public ::testing::Test {
  protected:
@@ -187,7 +187,7 @@ TEST_F(Inventory, TheStarterKitPutsTheMeleeWeaponInHandAndBareHandsComeBackWhenI
   EXPECT_EQ(ChildName(Point(farmer, kHand)), "AxeEquip");
   EXPECT_EQ(ChildName(Point(farmer, kBelt)), "AxeEquip");
   EXPECT_EQ(ChildName(Point(farmer, kView)), "AxeView");
-  EXPECT_EQ(farmer.GenStickerTextData(), "4,-1,-1,-1,-1,-1,-1,-1,-1,-1,") << "the belt is hidden while held";
+  EXPECT_EQ(farmer.GenStickerTextData(), "4,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,") << "the belt is hidden while held";
 
   // The last unit goes: the entry, its attachments and its view with it; bare hands next frame.
   EXPECT_TRUE(farmer.RemoveItemByIndex(kAxe, 1));
@@ -196,7 +196,7 @@ TEST_F(Inventory, TheStarterKitPutsTheMeleeWeaponInHandAndBareHandsComeBackWhenI
   EXPECT_TRUE(Point(farmer, kView).IsEmpty());
   world_.Frames(1);
   EXPECT_EQ(ChildName(Point(farmer, kView)), "BareHands");
-  EXPECT_EQ(farmer.GenStickerTextData(), "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
+  EXPECT_EQ(farmer.GenStickerTextData(), "-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
 }
 
 TEST_F(Inventory, EquippingAFullKindReplacesItsItemAndHoldingHidesTheHolster) {
@@ -209,7 +209,7 @@ TEST_F(Inventory, EquippingAFullKindReplacesItsItemAndHoldingHidesTheHolster) {
   EXPECT_EQ(ChildName(Point(farmer, kView)), "RifleView");
   ASSERT_NE(farmer.FPSEquipment.Get(), nullptr);
   EXPECT_EQ(farmer.FPSEquipment->CollectorSlot, rifle);
-  EXPECT_EQ(farmer.GenStickerTextData(), "1,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
+  EXPECT_EQ(farmer.GenStickerTextData(), "1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
   EXPECT_FALSE(Point(farmer, kBack).IsEmpty()) << "hidden, yet shown";
 
   ItemCollectorRef shotgun = farmer.AddItemByIndex(kShotgun, 1, 8);
@@ -217,13 +217,13 @@ TEST_F(Inventory, EquippingAFullKindReplacesItsItemAndHoldingHidesTheHolster) {
   EXPECT_EQ(rifle->EquipIndex, -1) << "replaced on the body, kept in the inventory";
   EXPECT_EQ(farmer.Items.size(), 2u);
   EXPECT_EQ(ChildName(Point(farmer, kBack)), "ShotgunEquip");
-  EXPECT_EQ(farmer.GenStickerTextData(), "2,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
+  EXPECT_EQ(farmer.GenStickerTextData(), "2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
 
   // A weapon in the hand from another holster shows the first one again.
   ItemCollectorRef pistol = farmer.AddItemByIndex(kPistol, 1, 12);
   EXPECT_TRUE(pistol->InUse);
   EXPECT_FALSE(shotgun->InUse);
-  EXPECT_EQ(farmer.GenStickerTextData(), "0,2,-1,-1,-1,-1,-1,-1,-1,-1,");
+  EXPECT_EQ(farmer.GenStickerTextData(), "0,2,-1,-1,-1,-1,-1,-1,-1,-1,-1,");
   farmer.OnViewChanged();
   EXPECT_EQ(ChildName(Point(farmer, kView)), "PistolView");
   farmer.EquipPreviousPrimary();
@@ -245,7 +245,7 @@ TEST_F(Inventory, TheEquipmentTextRebuildsTheListedPointsOnly) {
     farmer.onReceivedStickers(text);
     EXPECT_EQ(farmer.GenStickerTextData(), before) << text;
   }
-  farmer.onReceivedStickers("-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,4,4,4,");
+  farmer.onReceivedStickers("-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,4,4,4,");
   EXPECT_TRUE(Point(farmer, kBack).IsEmpty()) << "fields past the last point are ignored";
 }
 

@@ -20,7 +20,7 @@ namespace {
 using game_testing::GamePeers;
 using quellan::CharacterInventory;
 
-constexpr size_t kHand = 0, kView = 9;
+constexpr size_t kHand = 0, kView = 10;
 
 class InventoryNet : public ::testing::Test {
  protected:
@@ -70,7 +70,7 @@ TEST_F(InventoryNet, WhatAPlayerHoldsShowsOnEveryPeerAndOnALateJoiner) {
     ASSERT_NE(Mine()->AddItemByIndex(1, 1, 30), nullptr);
     Mine()->EquipItemByItemIndex(1);
   }
-  EXPECT_EQ(Mine()->GenStickerTextData(), "1,-1,-1,4,-1,-1,-1,-1,-1,-1,")
+  EXPECT_EQ(Mine()->GenStickerTextData(), "1,-1,-1,4,-1,-1,-1,-1,-1,-1,-1,")
       << "the holstered rifle is hidden, the axe back on the belt";
   ASSERT_TRUE(peers_.StepUntil([&] { return ShowsWhatTheOwnerShows(peers_.Host()); }));
   EXPECT_EQ(InHand(*Copy(peers_.Host())), "RifleEquip");
@@ -95,7 +95,7 @@ TEST_F(InventoryNet, HostileEquipmentTextsChangeNothingOnTheHost) {
   const std::string hostile[] = {
       std::string(5000, '1'),              // longer than any equipment text
       std::string(200, '-'),               // not numbers
-      "1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,",  // more fields than attach points
+      "1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,",  // more fields than attach points
       "1,x,",
       "1,,2,",
       "-7,",
