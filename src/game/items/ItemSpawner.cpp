@@ -7,7 +7,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/net/NetIdentity.h"
-#include "platform/net/NetworkSession.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -39,7 +38,8 @@ void ItemSpawner::OnCreate() {
 void ItemSpawner::OnStartHost() { SpawnOnceAtStart(); }
 
 void ItemSpawner::OnFirstRun() {
-  if (!platform::net::NetworkSession::Of(Object().OwnerWorld()).IsActive()) SpawnOnceAtStart();
+  // A level's copy of a template is no networked object: the host's copy starts here.
+  if (SpawnPlacement::Hosting(Object().OwnerWorld())) SpawnOnceAtStart();
 }
 
 void ItemSpawner::SpawnOnceAtStart() {

@@ -2,8 +2,9 @@
 // ItemSpawner: keeps up to ItemMax world items in its area (the object's x and z scales), on the
 // ground below a random whole-metre point. The host spawns one every timeSpawn seconds while below
 // the maximum; after being full it waits a whole timeSpawn from the moment a slot frees. Its
-// NetIdentity is host-only (set when it is created), so clients drop their level copy; off the
-// network it acts as its own host. No messages, no synchronised values.
+// NetIdentity is host-only (set when it is created), so clients drop a networked level copy; a
+// level's template copy is no networked object and acts on the host alone. Off the network it acts
+// as its own host. No messages, no synchronised values.
 // Designer-set: SpawnOnStart, timeSpawn, Item, ItemMax, Offset. Runtime (host): the rest.
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/net/NetIdentity.h"
-#include "platform/net/NetworkSession.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -37,7 +36,8 @@ void ObjectsSpawner::OnCreate() {
 void ObjectsSpawner::OnStartHost() { SpawnOnceAtStart(); }
 
 void ObjectsSpawner::OnFirstRun() {
-  if (!platform::net::NetworkSession::Of(Object().OwnerWorld()).IsActive()) SpawnOnceAtStart();
+  // A level's copy of a template is no networked object: the host's copy starts here.
+  if (SpawnPlacement::Hosting(Object().OwnerWorld())) SpawnOnceAtStart();
 }
 
 void ObjectsSpawner::SpawnOnceAtStart() {
