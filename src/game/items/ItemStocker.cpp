@@ -89,9 +89,7 @@ void ItemStocker::KeepHostLinkInReach() {
   std::erase_if(hostUsers_, [&](const platform::Ref<CharacterSystem>& each) {
     const CharacterSystem* user = each.Get();
     if (!user) return true;
-    // As generous as a use: the user's device closes the view at DistanceLimit by its own position,
-    // which the host's lags behind.
-    const float reach = DistanceLimit + PlayRules::kUseRange +
+    const float reach = DistanceLimit + PlayRules::kStockLinkMargin +
                         user->TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
     if (platform::Vector3::Distance(Transform().Position(), user->Transform().Position() + Offset) <= reach)
       return false;
