@@ -51,7 +51,8 @@ void CharacterItemDroper::DropItem() {
 
 void CharacterItemDroper::CmdDropItem(const std::string& itemdata) {
   const CharacterSystem* body = character.Get();
-  if (!body || body->HP.Get() != 0) return Refuse("the character is alive");
+  if (!body) return;
+  if (body->HP.Get() != 0) return Refuse("the character is alive");
   if (droppedThisDeath_) return Refuse("this death left its backpack already");
   if (!Backpack) return;
   // The host's own place of the character: a client names no position.
