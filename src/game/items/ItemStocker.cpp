@@ -43,7 +43,6 @@ void ItemStocker::Describe(platform::net::NetTypeInfo<ItemStocker>& t) {
   t.Method("SaveStock", &C::SaveStock);
   t.Method("LoadStock", &C::LoadStock);
   t.Method("OnExit", &C::OnExit);
-  t.Method("OnStay", &C::OnStay);
   t.Method("GetInfo", &C::GetInfo);
 }
 

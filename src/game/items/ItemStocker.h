@@ -63,7 +63,6 @@ class ItemStocker : public platform::net::NetComponent {
   void OnStockChanged(const std::string& datatext);
   // Closes the trade view and unlinks the user's inventory on this machine.
   void OnExit();
-  void OnStay() {}
   // The "GetInfo" look-at handler: ActiveText at the box.
   void GetInfo();
 
