@@ -15,6 +15,9 @@ class AnimalCharacter : public CharacterSystem {
   float Force = 70;
   float StandAttackDuration = 0.5f;
   float timeTmp = 0;  // when the last attack started
+
+ protected:
+  void OnThisThingDead() override;
 };
 
 }  // namespace quellan

@@ -13,6 +13,7 @@
 #include "game/items/CharacterInventory.h"
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemManager.h"
+#include "game/items/ItemStocker.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/SoundSource.h"
 #include "platform/core/Clock.h"
@@ -158,6 +159,7 @@ void CharacterSystem::Describe(platform::net::NetTypeInfo<CharacterSystem>& t) {
 
   t.Handler("PickupItemCallback", &C::PickupItemCallback);
   t.Handler("PickupItemBackpackCallback", &C::PickupItemBackpackCallback);
+  t.Handler("PickupStockCallback", &C::PickupStockCallback);
   t.Method("SaveCharacterData", &C::SaveCharacterData);
   t.Method("LoadCharacterData", &C::LoadCharacterData);
   t.Method("RemoveCharacterData", &C::RemoveCharacterData);
@@ -661,7 +663,5 @@ void CharacterSystem::PlaceAt(platform::Vector3 position) {
   positionLastTrip = position;
   positionInterpolate = position;
 }
-
-void CharacterSystem::TargetReciveStock(platform::net::NetId) { unhandled_.Report("TargetReciveStock"); }
 
 }  // namespace quellan

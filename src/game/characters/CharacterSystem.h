@@ -48,6 +48,7 @@ class CharacterInventory;
 class CharacterMotor;
 class HitFinder;
 class ItemBackpack;
+class ItemStocker;
 class ItemData;
 
 class CharacterSystem : public DamageManager {
@@ -139,9 +140,11 @@ class CharacterSystem : public DamageManager {
   void Interactive(platform::Vector3 origin, platform::Vector3 direction);
   void Interactive(platform::SceneObject& target);
   // Handlers "PickupItemCallback" and "PickupItemBackpackCallback" (host): the picked thing goes
-  // to the owner's inventory.
+  // to the owner's inventory. "PickupStockCallback" (host) links this character's inventory and the
+  // box's as each other's PeerTrade, here and on the owner's machine, which then opens the box.
   void PickupItemCallback(ItemData& item);
   void PickupItemBackpackCallback(ItemBackpack& item);
+  void PickupStockCallback(ItemStocker& stocker);
   // The character's record: saved and loaded on this device or through the host; deleted on the
   // host when the character dies.
   void SaveCharacterData(bool saveToHost);
@@ -197,6 +200,10 @@ class CharacterSystem : public DamageManager {
   void TargetReciveStock(platform::net::NetId objectid);
   void TargetGetData(const std::string& data);
 
+ protected:
+  // The kinds add their death drops, then run this.
+  void OnThisThingDead() override;
+
  private:
   void SynchroniseTransform(float now);
   bool IsDrivenFromSync() const;
@@ -204,7 +211,6 @@ class CharacterSystem : public DamageManager {
   void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);
   void OnRespawnGranted() override { respawnPlacement_ = true; }
-  void OnThisThingDead() override;
   // Host: true for an owner's claim sent before it learnt of the host's last placement.
   bool BeforePlacement(const platform::Vector3& position);
   // Every collider on the use ray gets the named handler (with this character, or none).

@@ -14,6 +14,7 @@
 #include "game/items/ItemBackpack.h"
 #include "game/items/ItemData.h"
 #include "game/items/ItemManager.h"
+#include "game/items/ItemStocker.h"
 #include "game/persistence/PlayerSave.h"
 #include "game/persistence/PlayerSaveText.h"
 #include "platform/audio/SoundSource.h"
@@ -102,6 +103,14 @@ void CharacterSystem::PickupItemBackpackCallback(ItemBackpack& item) {
   Targeted(&CharacterSystem::TargetReciveItemBackpack, item.SyncItemdata);
 }
 
+void CharacterSystem::PickupStockCallback(ItemStocker& stocker) {
+  if (CharacterInventory* bag = inventory.Get(); bag && stocker.inventory) {
+    bag->PeerTrade = stocker.inventory.Get();
+    stocker.inventory->PeerTrade = bag;
+  }
+  Targeted(&CharacterSystem::TargetReciveStock, stocker.GetNetId());
+}
+
 void CharacterSystem::TargetReciveItem(const std::string& itemid, int32_t numtag, int32_t num) {
   const ItemManager* items = Quellan::Of(Object().OwnerWorld()).itemManager.Get();
   CharacterInventory* bag = inventory.Get();
@@ -114,6 +123,18 @@ void CharacterSystem::TargetReciveItem(const std::string& itemid, int32_t numtag
 
 void CharacterSystem::TargetReciveItemBackpack(const std::string& itemdata) {
   if (CharacterInventory* bag = inventory.Get(); bag && !itemdata.empty()) bag->AddItemFromText(itemdata);
+}
+
+void CharacterSystem::TargetReciveStock(platform::net::NetId objectid) {
+  platform::SceneObject* box = platform::net::NetworkSession::Of(Object().OwnerWorld()).ObjectFor(objectid);
+  ItemStocker* stocker = box && !box->IsDestroying() ? box->Get<ItemStocker>() : nullptr;
+  CharacterInventory* contents = stocker ? stocker->inventory.Get() : nullptr;
+  if (!contents) return;
+  if (CharacterInventory* bag = inventory.Get()) {
+    bag->PeerTrade = contents;
+    contents->PeerTrade = bag;
+  }
+  stocker->PickUpStock(*this);
 }
 
 void CharacterSystem::RpcGotMessage(const std::string& text) {

@@ -7,6 +7,9 @@ namespace quellan {
 
 class HumanCharacter : public CharacterSystem {
   QUELLAN_COMPONENT(HumanCharacter, CharacterSystem)
+
+ protected:
+  void OnThisThingDead() override;
 };
 
 }  // namespace quellan

@@ -12,6 +12,9 @@ class PlayerCharacter : public CharacterSystem {
 
   bool ToggleFlashlight = false;
   platform::net::Synced<platform::Quaternion> CameraRotation;
+
+ protected:
+  void OnThisThingDead() override;
 };
 
 }  // namespace quellan

@@ -79,6 +79,11 @@ inline constexpr float kUseBurst = 4.0f;
 inline constexpr float kNeedsInterval = 0.5f;
 inline constexpr float kNeedsBurst = 4.0f;
 
+// Storage boxes. The host keeps a user's exchange link to a box while the user stays within the
+// box's DistanceLimit plus this margin, plus what the user may move in a burst: the user's device
+// closes the view at DistanceLimit by its own position, which the host's lags behind.
+inline constexpr float kStockLinkMargin = kUseRange;
+
 // Chat: a burst of lines, then one a second.
 inline constexpr float kChatInterval = 1.0f;
 inline constexpr float kChatBurst = 5.0f;

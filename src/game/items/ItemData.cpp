@@ -10,19 +10,6 @@ namespace quellan {
 
 QUELLAN_REGISTER(ItemData)
 
-namespace {
-
-// The HUD joins the hub later; until then the first live component that shows infos is it.
-ItemInfoDisplay* FindInfoDisplay(const platform::World& world) {
-  for (platform::SceneObject* object : world.Objects()) {
-    if (object->IsDestroying() || !object->ActiveInHierarchy()) continue;
-    if (auto* display = object->Get<ItemInfoDisplay>()) return display;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
 void ItemData::Describe(platform::net::NetTypeInfo<ItemData>& t) {
   t.Field("ImageSprite", &ItemData::ImageSprite);
   t.Field("ItemName", &ItemData::ItemName);
@@ -76,7 +63,7 @@ std::string ItemData::InfoText() const {
 }
 
 void ItemData::GetInfo() {
-  if (ItemInfoDisplay* display = FindInfoDisplay(Object().OwnerWorld()))
+  if (ItemInfoDisplay* display = ItemInfoDisplay::Find(Object().OwnerWorld()))
     display->ShowInfo(InfoText(), Transform().Position());
 }
 

@@ -1,6 +1,13 @@
 #include "game/items/ObjectsSpawner.h"
 
+#include <algorithm>
+
+#include "game/items/SpawnPlacement.h"
+#include "platform/core/Clock.h"
+#include "platform/core/World.h"
+#include "platform/net/NetIdentity.h"
 #include "platform/scene/Registration.h"
+#include "platform/scene/SceneObject.h"
 
 namespace quellan {
 
@@ -13,6 +20,60 @@ void ObjectsSpawner::Describe(platform::net::NetTypeInfo<ObjectsSpawner>& t) {
   t.Field("ObjMax", &ObjectsSpawner::ObjMax);
   t.Field("Offset", &ObjectsSpawner::Offset);
   t.Field("PlaceOnGround", &ObjectsSpawner::PlaceOnGround);
+  t.Field("timeTemp", &ObjectsSpawner::timeTemp);
+  t.Field("ObjectsNumber", &ObjectsSpawner::ObjectsNumber);
+  t.Method("Spawn", &ObjectsSpawner::Spawn);
+  t.Method("ObjectExistCheck", &ObjectsSpawner::ObjectExistCheck);
+  t.Method("DetectGround", &ObjectsSpawner::DetectGround);
+}
+
+void ObjectsSpawner::OnCreate() {
+  // Marked before the session takes the level's objects, which is when the mark counts.
+  if (auto* identity = Object().Get<platform::net::NetIdentity>()) identity->HostOnly = true;
+  SpawnPlacement::RegisterSpawnables(Object().OwnerWorld(), Obj);
+}
+
+void ObjectsSpawner::OnStartHost() { SpawnOnceAtStart(); }
+
+void ObjectsSpawner::OnFirstRun() {
+  // A level's copy of a template is no networked object: the host's copy starts here.
+  if (SpawnPlacement::Hosting(Object().OwnerWorld())) SpawnOnceAtStart();
+}
+
+void ObjectsSpawner::SpawnOnceAtStart() {
+  if (started_) return;
+  started_ = true;
+  if (SpawnOnStart) Spawn();
+}
+
+void ObjectsSpawner::OnFrame() {
+  if (!SpawnPlacement::Hosting(Object().OwnerWorld())) return;
+  if (platform::Clock::Now() > timeTemp + timeSpawn) Spawn();
+}
+
+void ObjectsSpawner::Spawn() {
+  platform::World& world = Object().OwnerWorld();
+  if (!SpawnPlacement::Hosting(world)) return;
+  ObjectExistCheck();
+  if (ObjectsNumber >= ObjMax) return;
+  if (const int32_t chosen = SpawnPlacement::PickPresent(Obj); chosen >= 0) {
+    const platform::Vector3 position = DetectGround(SpawnPlacement::AreaPoint(Transform()));
+    if (platform::SceneObject* object =
+            SpawnPlacement::SpawnObject(world, Obj[static_cast<size_t>(chosen)], position))
+      itemList.emplace_back(object);
+  }
+  timeTemp = platform::Clock::Now();
+}
+
+void ObjectsSpawner::ObjectExistCheck() {
+  std::erase_if(itemList, [](const platform::Ref<platform::SceneObject>& object) {
+    return !object || object->IsDestroying();
+  });
+  ObjectsNumber = static_cast<int32_t>(itemList.size());
+}
+
+platform::Vector3 ObjectsSpawner::DetectGround(platform::Vector3 position) {
+  return PlaceOnGround ? SpawnPlacement::DetectGround(position, Offset) : position;
 }
 
 }  // namespace quellan

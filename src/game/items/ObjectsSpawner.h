@@ -1,7 +1,9 @@
 #pragma once
-// ObjectsSpawner: keeps up to ObjMax networked objects (enemies, crates) around it, spawned by the
-// host every timeSpawn seconds. Networked so that every peer has it; no messages, no synchronised
-// values.
+// ObjectsSpawner: keeps up to ObjMax networked objects (crates, enemies) in its area, like
+// ItemSpawner, but it tries a spawn whenever timeSpawn has passed since its last try below the
+// maximum: once that delay has passed while full, a freed slot is refilled the very next frame.
+// Host-only like ItemSpawner. No messages, no synchronised values.
+// Designer-set: SpawnOnStart, timeSpawn, Obj, ObjMax, Offset, PlaceOnGround. Runtime (host): the rest.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +11,11 @@
 #include "platform/math/Vector3.h"
 #include "platform/net/NetComponent.h"
 #include "platform/net/NetTypeInfo.h"
+#include "platform/scene/Ref.h"
+
+namespace platform {
+class SceneObject;
+}
 
 namespace quellan {
 
@@ -22,6 +29,26 @@ class ObjectsSpawner : public platform::net::NetComponent {
   int32_t ObjMax = 3;
   platform::Vector3 Offset{0, 0.1f, 0};
   bool PlaceOnGround = true;
+  float timeTemp = 0;
+  // The live objects it made; destroyed ones are dropped at every count.
+  std::vector<platform::Ref<platform::SceneObject>> itemList;
+  int32_t ObjectsNumber = 0;
+
+  void OnCreate() override;
+  void OnStartHost() override;
+  void OnFirstRun() override;
+  void OnFrame() override;
+
+  // Host: below the maximum, one object of a template drawn among those that exist; the try
+  // restarts the delay whether or not an object came of it.
+  void Spawn();
+  void ObjectExistCheck();
+  // The ground below `position` when PlaceOnGround, else `position`.
+  platform::Vector3 DetectGround(platform::Vector3 position);
+
+ private:
+  void SpawnOnceAtStart();
+  bool started_ = false;
 };
 
 }  // namespace quellan

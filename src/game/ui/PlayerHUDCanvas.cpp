@@ -7,6 +7,7 @@
 #include "game/characters/MouseLock.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
+#include "game/items/CharacterInventory.h"
 #include "game/ui/ValueBar.h"
 #include "platform/core/Clock.h"
 #include "platform/input/Input.h"
@@ -33,6 +34,8 @@ void PlayerHUDCanvas::Describe(platform::TypeInfo<PlayerHUDCanvas>& t) {
   t.Field("Info", &C::Info);
   t.Field("isShowinfo", &C::isShowinfo);
   t.Field("timeInfo", &C::timeInfo);
+  t.Field("SecondInventory", &C::SecondInventory);
+  t.Field("SecondType", &C::SecondType);
   t.Method("ShowInfo", &C::ShowInfo);
   t.Method("CloseSecondInventory", &C::CloseSecondInventory);
   t.Method("GetWorldSpaceUIposition", &C::GetWorldSpaceUIposition);
@@ -107,12 +110,20 @@ void PlayerHUDCanvas::ShowInfo(const std::string& info, platform::Vector3 positi
   timeInfo = platform::Clock::Now();
 }
 
-void PlayerHUDCanvas::OpenSecondInventory(CharacterInventory*, const std::string&) {
+void PlayerHUDCanvas::OpenSecondInventory(CharacterInventory* inventory, const std::string& type) {
   if (IsPanelOpened("InventoryTrade")) {
-    ClosePanelByName("InventoryTrade");
+    CloseSecondInventory();
     return;
   }
+  SecondInventory = inventory;
+  SecondType = type;
   OpenPanelByName("InventoryTrade");
+}
+
+void PlayerHUDCanvas::CloseSecondInventory() {
+  ClosePanelByName("InventoryTrade");
+  SecondInventory.Reset();
+  SecondType.clear();
 }
 
 platform::Vector2 PlayerHUDCanvas::GetWorldSpaceUIposition(platform::Vector3 position) const {

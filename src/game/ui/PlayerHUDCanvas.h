@@ -37,16 +37,19 @@ class PlayerHUDCanvas : public PanelsManager {
   platform::Ref<platform::Text> Info;
   bool isShowinfo = false;
   float timeInfo = 0;
+  // What the trade view ("InventoryTrade") shows while it is open: the other side's inventory and
+  // its kind ("Stock" for a box), for the view's entries to list.
+  platform::Ref<CharacterInventory> SecondInventory;
+  std::string SecondType;
 
   void OnCreate() override;
   void OnFirstRun() override {}
   void OnFrame() override;
 
   void ShowInfo(const std::string& info, platform::Vector3 position);
-  // The trade view of another inventory; a second call while it is open closes it. Loading the
-  // other side's contents comes with the inventory screens.
+  // The trade view of another inventory; a second call while it is open closes it.
   void OpenSecondInventory(CharacterInventory* inventory, const std::string& type);
-  void CloseSecondInventory() { ClosePanelByName("InventoryTrade"); }
+  void CloseSecondInventory();
   // Offset of a world point from the canvas centre, in canvas units; (0, 0) without a main camera.
   platform::Vector2 GetWorldSpaceUIposition(platform::Vector3 position) const;
 

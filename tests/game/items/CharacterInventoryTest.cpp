@@ -187,7 +187,8 @@ TEST_F(Inventory, TheStarterKitPutsTheMeleeWeaponInHandAndBareHandsComeBackWhenI
   EXPECT_EQ(ChildName(Point(farmer, kHand)), "AxeEquip");
   EXPECT_EQ(ChildName(Point(farmer, kBelt)), "AxeEquip");
   EXPECT_EQ(ChildName(Point(farmer, kView)), "AxeView");
-  EXPECT_EQ(farmer.GenStickerTextData(), "4,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,") << "the belt is hidden while held";
+  EXPECT_EQ(farmer.GenStickerTextData(), "4,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,")
+      << "the belt is hidden while held";
 
   // The last unit goes: the entry, its attachments and its view with it; bare hands next frame.
   EXPECT_TRUE(farmer.RemoveItemByIndex(kAxe, 1));

@@ -93,8 +93,8 @@ TEST_F(InventoryNet, HostileEquipmentTextsChangeNothingOnTheHost) {
   CharacterInventory& onHost = *Copy(peers_.Host());
   const std::string before = onHost.StickerTextData.Get();
   const std::string hostile[] = {
-      std::string(5000, '1'),              // longer than any equipment text
-      std::string(200, '-'),               // not numbers
+      std::string(5000, '1'),                 // longer than any equipment text
+      std::string(200, '-'),                  // not numbers
       "1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,",  // more fields than attach points
       "1,x,",
       "1,,2,",
