@@ -43,7 +43,7 @@ struct BoxHost {
   // A placed box with unique id `uid` (empty: not placed by a player), after its first frame.
   ItemStocker& Box(const std::string& uid, bool starterKit = false) {
     platform::SceneObject* box =
-        world->Instantiate("items/storage_box_placed", Vector3::Zero(), platform::Quaternion::Identity());
+        world->Instantiate("placed/storage_box", Vector3::Zero(), platform::Quaternion::Identity());
     box->Get<quellan::ObjectPlacing>()->ItemUID = uid;
     auto& stocker = *box->Get<ItemStocker>();
     if (starterKit) {
