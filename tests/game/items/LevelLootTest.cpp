@@ -17,7 +17,7 @@ namespace {
 using game_testing::GamePeers;
 using platform::Vector3;
 
-const Vector3 kHouse(-4, 0, 24);
+const Vector3 kHouse(-9, 0, 24);
 const Vector3 kSpawnPoints[] = {{0, 0, 0}, {8, 0, 4}, {-6, 0, 10}, {4, 0, -9}};
 
 float FlatDistance(Vector3 a, Vector3 b) { return Vector3::Distance({a.x, 0, a.z}, {b.x, 0, b.z}); }
