@@ -101,8 +101,9 @@ bool ConsolePeer::Place(const std::string& character, platform::Vector3 at) {
   std::optional<platform::Vector3> last;
   return Until([&] {
     const std::optional<platform::Vector3> seen = Where(character);
-    const bool landed = seen && last && std::abs(seen->x - at.x) < 0.05f && std::abs(seen->z - at.z) < 0.05f &&
-                        placedY - seen->y > 0.01f && std::abs(seen->y - last->y) < 0.005f;
+    const bool landed = seen && last && std::abs(seen->x - at.x) < 0.05f &&
+                        std::abs(seen->z - at.z) < 0.05f && placedY - seen->y > 0.01f &&
+                        std::abs(seen->y - last->y) < 0.005f;
     last = seen;
     return landed;
   });

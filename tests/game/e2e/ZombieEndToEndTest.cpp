@@ -26,8 +26,8 @@ TEST(ZombieEndToEnd, ZombiesFromASpawnerWalkToAPlayerAndKillItAndItRespawns) {
   // The client stands in the middle of the northern spawner's area, 45 m from the spawn points.
   host.Ask("set ZombieSpawnerNorth EnemySpawner.TimeSpawn 1", "TimeSpawn = ");
   host.Call(me, "CharacterSystem.CmdOnSpawned", "(35,12,32)");
-  ASSERT_TRUE(
-      host.Until([&] { return host.Get("ZombieSpawnerNorth", "EnemySpawner.ObjectsNumber") == "5"; }, 40, 0.5))
+  ASSERT_TRUE(host.Until([&] { return host.Get("ZombieSpawnerNorth", "EnemySpawner.ObjectsNumber") == "5"; },
+                         40, 0.5))
       << host.Output();
   // The host's zombies reach the client; the client's copy of the spawner makes none of its own.
   EXPECT_TRUE(client.Until([&] { return client.List("Zombie") == host.List("Zombie"); }, 10, 0.5));
