@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <regex>
 
+#include "platform/core/Text.h"
 #include "support/Process.h"
 
 namespace game_testing {
@@ -62,6 +63,10 @@ std::string ConsolePeer::Get(const std::string& object, const std::string& field
   return Value("get " + object + " " + field, field.substr(field.find('.') + 1) + " = [^\n]*");
 }
 
+std::string ConsolePeer::Set(const std::string& object, const std::string& field, const std::string& value) {
+  return Value("set " + object + " " + field + " " + value, field.substr(field.find('.') + 1) + " = [^\n]*");
+}
+
 bool ConsolePeer::GetUntil(const std::string& object, const std::string& field, const std::string& expected) {
   return Until([&] { return Get(object, field) == expected; });
 }
@@ -72,12 +77,17 @@ std::string ConsolePeer::Call(const std::string& object, const std::string& meth
   return Ask(command, method.substr(method.find('.') + 1) + "[^\n]*");
 }
 
-std::string ConsolePeer::List(const std::string& name) {
-  const std::string answer = Ask("list " + name, R"(\d+ object\(s\))");
-  return answer.substr(0, answer.find(' '));
+namespace {
+int NumberOr(const std::string& text, int fallback) {
+  return platform::ParseInt32(text.substr(0, text.find(' '))).value_or(fallback);
+}
+}  // namespace
+
+int ConsolePeer::List(const std::string& name) {
+  return NumberOr(Ask("list " + name, R"(\d+ object\(s\))"), -1);
 }
 
-int ConsolePeer::Hp(const std::string& object) { return std::stoi("0" + Get(object, "DamageManager.HP")); }
+int ConsolePeer::Hp(const std::string& object) { return NumberOr(Get(object, "DamageManager.HP"), -1); }
 
 std::optional<platform::Vector3> ConsolePeer::Where(const std::string& object) {
   platform::Vector3 at;
@@ -107,6 +117,18 @@ bool ConsolePeer::Place(const std::string& character, platform::Vector3 at) {
     last = seen;
     return landed;
   });
+}
+
+void ConsolePeer::LookAt(const std::string& character, platform::Vector3 eye, platform::Vector3 point) {
+  constexpr float kDegrees = 57.29578f;
+  const platform::Vector3 line = point - eye;
+  const std::string yaw = std::to_string(std::atan2(line.x, line.z) * kDegrees);
+  const std::string pitch = std::to_string(std::atan2(line.y, std::hypot(line.x, line.z)) * kDegrees);
+  for (const char* field : {"FPSController.rotationX", "FPSController.rotationXtemp"})
+    Set(character, field, yaw);
+  for (const char* field : {"FPSController.rotationY", "FPSController.rotationYtemp"})
+    Set(character, field, pitch);
+  Pause();
 }
 
 bool ConsolePeer::Quit() {

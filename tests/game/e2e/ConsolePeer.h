@@ -18,6 +18,9 @@ namespace game_testing {
 // The built game.
 const std::string& GameBinary();
 
+// The Farmer's camera above its feet.
+constexpr float kEyeHeight = 1.6f;
+
 // The console's selector of a player's character by its network id.
 std::string CharacterSelector(const std::string& netId);
 
@@ -50,12 +53,14 @@ class ConsolePeer {
                 int attempts = 50);
   // The value `get object Type.field` prints.
   std::string Get(const std::string& object, const std::string& field);
+  // `set object Type.field value`; the value it then reads.
+  std::string Set(const std::string& object, const std::string& field, const std::string& value);
   // Reads it a moment apart until it is `expected`.
   bool GetUntil(const std::string& object, const std::string& field, const std::string& expected);
   // `call object Type.Method arguments`; its answer line from the method's name on.
   std::string Call(const std::string& object, const std::string& method, const std::string& arguments = "");
-  // How many objects whose names contain `name` it has.
-  std::string List(const std::string& name);
+  // How many objects whose names contain `name` it has, and an object's health; -1 for no answer.
+  int List(const std::string& name);
   int Hp(const std::string& object);
   std::optional<platform::Vector3> Where(const std::string& object);
 
@@ -74,6 +79,9 @@ class ConsolePeer {
   // As the host: puts the character a little above `at` to fall onto it (an owner's own move there
   // would be out of its reach); true once it has it there, landed and still.
   bool Place(const std::string& character, platform::Vector3 at);
+  // As the character's owner: turns its first-person controls to look from `eye` at `point`, as a
+  // player aims, and lets a frame pass for the camera to follow.
+  void LookAt(const std::string& character, platform::Vector3 eye, platform::Vector3 point);
   // Asks it to quit; whether it ended with status 0.
   bool Quit();
 
