@@ -53,13 +53,13 @@ TEST(ZombieEndToEnd, ZombiesFromASpawnerWalkToAPlayerAndKillItAndItRespawns) {
   client.Call(me, "DamageManager.ReSpawn", "-1");
   ASSERT_TRUE(host.Until([&] { return host.Hp(me) > 0; }, 20, 0.5)) << host.Output();
 
-  // Back with a rifle and cartridges, it stands a few metres from the zombies and shoots the first
+  // Back on a rise a few metres from the zombies with a rifle and cartridges, it shoots the first
   // one in the chest until the host has it dead, aiming again before each shot as it walks up.
+  ASSERT_TRUE(host.Place(me, kLookout)) << host.Output();
   client.Call(me, "CharacterInventory.AddItemByIndex", "1 1 30");
   client.Call(me, "CharacterInventory.EquipItemByItemIndex", "1");
   client.Call(me, "CharacterInventory.AddItemByIndex", "3 60 -1");
   ASSERT_TRUE(client.GetUntil("RifleView", "FPSWeaponEquipment.Info", "30/60")) << client.Output();
-  ASSERT_TRUE(host.Place(me, kLookout)) << host.Output();
   int hp = host.Hp("Zombie");
   for (int shot = 0; shot < kMostShots && hp > 0; ++shot) {
     const std::optional<platform::Vector3> from = client.Where(me), to = host.Where("Zombie");
