@@ -39,12 +39,14 @@ TEST(ZombieEndToEnd, ZombiesFromASpawnerWalkToAPlayerAndKillItAndItRespawns) {
   // The host's zombies reach the client; the client's copy of the spawner makes none of its own.
   EXPECT_TRUE(client.Until([&] { return client.List("Zombie") == host.List("Zombie"); }, 10, 0.5));
 
-  // They walk up and strike: its health falls on the host and then on its own peer, down to 0.
+  // They walk up and strike: its health falls on the host and then on its own peer, down to 0. A
+  // zombie in reach strikes only in its attacking mood, which comes back at random: the first blow
+  // may take most of a minute.
   const auto hurt = [&](ConsolePeer& peer) {
     const int hp = peer.Hp(me);
     return hp >= 0 && hp < 100;
   };
-  ASSERT_TRUE(host.Until([&] { return hurt(host); }, 120, 0.5)) << host.Output();
+  ASSERT_TRUE(host.Until([&] { return hurt(host); }, 180, 0.5)) << host.Output();
   EXPECT_TRUE(client.Until([&] { return hurt(client); }, 10, 0.5)) << client.Output();
   ASSERT_TRUE(host.Until([&] { return host.Hp(me) == 0; }, 120, 0.5)) << host.Output();
   EXPECT_TRUE(client.Until([&] { return client.Hp(me) == 0; }, 10, 0.5)) << client.Output();
