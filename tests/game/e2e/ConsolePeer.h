@@ -64,7 +64,7 @@ class ConsolePeer {
   int Hp(const std::string& object);
   std::optional<platform::Vector3> Where(const std::string& object);
 
-  // Checks `condition` about every `pause` seconds, at most `tries` times more after the first.
+  // Checks `condition` up to `tries` times `pause` seconds apart, and once more at the end.
   template <class Condition>
   bool Until(Condition condition, int tries = 50, double pause = 0.1) {
     for (int attempt = 0; attempt < tries; ++attempt) {
