@@ -240,6 +240,11 @@ void CharacterSystem::OnFrame() {
   }
 }
 
+float CharacterSystem::LongestSendInterval() const {
+  const float slowest = NetID.Get() == -1 ? std::min(SendRate, FarSendRate) : SendRate;
+  return slowest > 0 ? 1 / slowest : platform::Mathf::kInfinity;
+}
+
 bool CharacterSystem::IsDrivenFromSync() const {
   if (!OnNetwork()) return false;
   const bool hostDriven = NetID.Get() == -1;
@@ -249,7 +254,9 @@ bool CharacterSystem::IsDrivenFromSync() const {
 void CharacterSystem::SynchroniseTransform(float now) {
   if (rotationYSync.Get() != rotationYSyncTmp || positionSync.Get() != positionSyncTmp) {
     positionLate = positionLastTrip;
-    latencyTime = now - timeLastTrip;
+    // The period since the previous change, but never longer than the sender's own: after standing
+    // still the next move would otherwise be spread over the whole time it stood.
+    latencyTime = std::min(now - timeLastTrip, LongestSendInterval());
     timeLastTrip = now;
     positionLastTrip = positionSync.Get();
     positionSyncTmp = positionSync.Get();

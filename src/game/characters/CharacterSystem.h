@@ -207,6 +207,8 @@ class CharacterSystem : public DamageManager {
  private:
   void SynchroniseTransform(float now);
   bool IsDrivenFromSync() const;
+  // The longest a moving sender of this character waits between two updates.
+  float LongestSendInterval() const;
   void BodyAttack(platform::Vector3 origin);
   void ResolveAndDamage(platform::Vector3 origin, platform::Vector3 direction, int32_t itemid, uint8_t seed);
   void PlayRandom(const std::vector<platform::SoundAsset>& clips);

@@ -99,6 +99,23 @@ TEST_F(CharacterNet, ClientsGlideToTheHostDrivenPose) {
   }
 }
 
+TEST_F(CharacterNet, AMoveAfterStandingStillIsNotSpreadOverTheTimeItStood) {
+  ASSERT_TRUE(session_->EveryoneHasAPlayer());
+  const platform::net::NetId id = SpawnZombie();
+  {
+    platform::WorldScope scope(Host());
+    On(Host(), id).isSeeAround = true;
+  }
+  session_->Step(600);  // ten seconds without a change
+  {
+    platform::WorldScope scope(Host());
+    On(Host(), id).Transform().SetPosition({4, 0, 2});
+  }
+  session_->Step(45);  // three quarters of a second
+  platform::World& client = session_->Client(0);
+  EXPECT_LT((On(client, id).Transform().Position() - platform::Vector3(4, 0, 2)).Magnitude(), 0.05f);
+}
+
 TEST_F(CharacterNet, HostDrivenSendRateFollowsNearbyPlayersAndStopsAtDeath) {
   ASSERT_TRUE(session_->EveryoneHasAPlayer());
   const platform::net::NetId id = SpawnZombie();
