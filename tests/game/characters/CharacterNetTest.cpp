@@ -111,7 +111,7 @@ TEST_F(CharacterNet, AMoveAfterStandingStillIsNotSpreadOverTheTimeItStood) {
     platform::WorldScope scope(Host());
     On(Host(), id).Transform().SetPosition({4, 0, 2});
   }
-  session_->Step(45);  // three quarters of a second
+  session_->Step(80);  // a host-driven character's longest send interval (1 s) and some
   platform::World& client = session_->Client(0);
   EXPECT_LT((On(client, id).Transform().Position() - platform::Vector3(4, 0, 2)).Magnitude(), 0.05f);
 }
