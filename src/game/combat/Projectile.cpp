@@ -1,5 +1,6 @@
 #include "game/combat/Projectile.h"
 
+#include "platform/content/LevelLoader.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
 #include "platform/scene/Registration.h"
@@ -33,7 +34,8 @@ void Projectile::OnDead() {
 }
 
 void Projectile::OnDestroyed() {
-  if (isQuitting || Spawn.Empty()) return;
+  // A level's teardown is no fuse: an explosion left then would go off in the next level.
+  if (isQuitting || Spawn.Empty() || Object().OwnerWorld().Levels().IsUnloading()) return;
   LeaveSpawnBehind();
 }
 

@@ -1,4 +1,5 @@
-// Projectiles and explosions in a headless World: what a fuse leaves behind (and when nothing),
+// Projectiles and explosions in a headless World: what a fuse leaves behind (and when nothing:
+// no Spawn, quitting, a level load),
 // what an explosion strikes through walls, with which team, and how far it reaches; the tracer's
 // mover.
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "game/combat/Projectile.h"
 #include "game/combat/ProjectileMove.h"
 #include "game/net/GamePeers.h"
+#include "platform/content/LevelLoader.h"
 #include "platform/core/Log.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/RigidBody.h"
@@ -55,15 +57,18 @@ struct Field {
 };
 
 TEST(Projectile, LeavesItsExplosionWithTheThrowersIdentityOnlyWhenItsFuseEndsIt) {
+  enum class While { Flying, Quitting, LoadingALevel };
   struct Case {
     const char* name;
     const char* spawn;
-    bool quitting;
+    While meanwhile;
     size_t explosions;
   };
   for (const Case c :
-       {Case{"a fuse", "items/grenade_explosion", false, 1}, Case{"a template without Spawn", "", false, 0},
-        Case{"quitting while it flies", "items/grenade_explosion", true, 0}}) {
+       {Case{"a fuse", "items/grenade_explosion", While::Flying, 1},
+        Case{"a template without Spawn", "", While::Flying, 0},
+        Case{"quitting while it flies", "items/grenade_explosion", While::Quitting, 0},
+        Case{"a level load while it flies", "items/grenade_explosion", While::LoadingALevel, 0}}) {
     SCOPED_TRACE(c.name);
     Field field;
     platform::SceneObject& grenade = field.world.CreateObject("Grenade");
@@ -76,7 +81,10 @@ TEST(Projectile, LeavesItsExplosionWithTheThrowersIdentityOnlyWhenItsFuseEndsIt)
     platform::Ref<Projectile> flying(&projectile);
     field.world.Frames(20);  // 0.4 s
     ASSERT_TRUE(flying) << "the fuse is not over yet";
-    if (c.quitting) projectile.OnAppQuit();
+    if (c.meanwhile == While::Quitting) projectile.OnAppQuit();
+    if (c.meanwhile == While::LoadingALevel) {
+      ASSERT_TRUE(field.world.Levels().LoadNow("Mainmenu"));
+    }
     field.world.Frames(10);
     EXPECT_FALSE(flying) << "the fuse is over";
     const auto explosions = field.world.FindAll<Explosion>();
