@@ -1,7 +1,6 @@
-// Projectiles and explosions in a headless World: what a fuse leaves behind (and when nothing:
-// no Spawn, quitting, a level load),
-// what an explosion strikes through walls, with which team, and how far it reaches; the tracer's
-// mover.
+// Projectiles and explosions in a headless World: what a fuse leaves behind (and when nothing: no
+// Spawn, quitting, a level load), what an explosion strikes through walls, with which team, and how
+// far it reaches; the tracer's mover.
 #include <gtest/gtest.h>
 
 #include <string>
