@@ -86,7 +86,9 @@ bool LevelLoader::Build(const std::string& name, const nlohmann::json& level) {
   }
   WorldScope scope(world_);
   for (auto* service : world_.ServicesInOrder()) service->LevelUnloading();
+  unloading_ = true;
   world_.DestroyLevelObjects();
+  unloading_ = false;
 
   const std::string file = world_.Content().LevelFile(name).string();
   ContentReader reader(world_, file, ContentReader::Output::Scene);

@@ -46,6 +46,9 @@ class LevelLoader {
 
   const std::string& ActiveLevel() const { return activeLevel_; }
   bool IsLoading() const { return !requested_.empty() || background_ != nullptr; }
+  // True while the previous level's objects are being destroyed: their OnDestroyed can tell a
+  // teardown from a destruction in play (and leave nothing behind for the next level).
+  bool IsUnloading() const { return unloading_; }
   // The level's "settings" object (lighting, fog, navigation...); an empty object when none.
   const nlohmann::json& Settings() const;
   const std::vector<std::string>& LastErrors() const { return lastErrors_; }
@@ -63,6 +66,7 @@ class LevelLoader {
   std::unique_ptr<nlohmann::json> settings_;
   std::unique_ptr<Background> background_;
   std::vector<std::string> lastErrors_;
+  bool unloading_ = false;
 };
 
 }  // namespace platform
