@@ -30,6 +30,7 @@
 
 #include "game/ai/AICharacterControllerNav.h"
 #include "game/ai/EnemySpawner.h"
+#include "game/characters/CharacterMotor.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/core/Quellan.h"
 #include "game/net/GameNetwork.h"
@@ -40,10 +41,10 @@
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
 #include "platform/math/Rng.h"
+#include "platform/nav/NavigationAgent.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
-#include "platform/physics/CharacterController.h"
 #include "platform/physics/Terrain.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
@@ -356,14 +357,16 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state, Layout layout) {
   const double out = static_cast<double>(enet.BytesSent() - outBefore);
   const double datagramsIn = static_cast<double>(enet.PacketsReceived() - datagramsInBefore);
   const double datagramsOut = static_cast<double>(enet.PacketsSent() - datagramsOutBefore);
+  // The agent walks a hunting zombie; its motor only probes the ground under it.
   double zombieSpeed = 0;
   int zombiesGrounded = 0;
   const std::vector<quellan::CharacterSystem*> zombies = scene.Zombies();
-  for (quellan::CharacterSystem* zombie : zombies)
-    if (const platform::CharacterController* capsule = zombie->controller.Get()) {
-      zombieSpeed += capsule->Velocity().Magnitude() / static_cast<double>(zombies.size());
-      zombiesGrounded += capsule->IsGrounded() ? 1 : 0;
-    }
+  for (quellan::CharacterSystem* zombie : zombies) {
+    if (const auto* agent = zombie->Get<platform::NavigationAgent>())
+      zombieSpeed += agent->Velocity().Magnitude() / static_cast<double>(zombies.size());
+    if (const quellan::CharacterMotor* motor = zombie->Motor.Get())
+      zombiesGrounded += motor->IsGrounded() ? 1 : 0;
+  }
   const auto* terrain = host.FindFirst<platform::Terrain>();
 
   double hostMean = 0;
