@@ -85,8 +85,7 @@ void BulletScene::RebuildTrees(ColliderRecord& record, bool all) {
   std::erase(treeGrids_, &record);
   record.treeGrid.reset();
   if (gridded) {
-    for (auto& object : objects)
-      if (object->getBroadphaseHandle()) RemoveTree(*object);  // the next step gives them back as needed
+    // Kept trees keep the proxies a nearby body gave them; new ones get theirs at the next step.
     record.treeGrid = std::make_unique<TreeGrid>(objects);
     treeGrids_.push_back(&record);
   } else if (middle.size() > 256) {
