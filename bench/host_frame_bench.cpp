@@ -1,12 +1,19 @@
 // The host's whole frame on the scene the game is built for: the "blightmoor" level with its real
 // terrain carrying 5,000 trees, 200 zombies from the real template (hit-boxes, capsule, motor, hit
-// finder) walking on their motors, and 24 clients joined over ENet on 127.0.0.1 through the game's
-// own start calls, each walking its character so that it sends its 5 Hz transform updates. The
-// host is a player too, over its own local link.
+// finder, navigation agent and its AI controller) and 24 clients joined over ENet on 127.0.0.1
+// through the game's own start calls, each walking its character so that it sends its 5 Hz
+// transform updates. The host is a player too, over its own local link. The level's own spawners
+// stay idle: the zombies are exactly the 200 placed here.
+//   Chase: the zombies stand on a ring round the players' spawn area, 14 to 40 m out, and hunt them
+//   on the AI (8 AI steps a second while a player is near).
+//   NobodyNear: the same ring 100 m away; no player comes near, so the zombies wander and think at
+//   their far rate.
+// The players are kept alive by the host (outside the timed frame) so that the scene stays the same.
 // Every peer steps 60 Hz frames with the game's fixed step, the host first and then each client in
 // turn, as the app paces them. After a warm-up, it times the host's World::Step per frame and prints
-// the median, 99th percentile and worst frame, the median client frame, and the bytes per second
-// the host takes in from and puts out to each client. Goal: host median at most 2 ms on one core.
+// the median, 99th percentile and worst frame, the median and 99th percentile client frame, and the
+// bytes per second the host takes in from and puts out to each client. Goal: host median at most
+// 2 ms on one core while chasing.
 // `--frames=N` measures N frames instead of 1,800 (shorter runs under a profiler).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,8 +25,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "game/ai/AICharacterControllerNav.h"
+#include "game/ai/EnemySpawner.h"
+#include "game/characters/CharacterMotor.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/core/Quellan.h"
 #include "game/net/GameNetwork.h"
@@ -30,10 +41,10 @@
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
 #include "platform/math/Rng.h"
+#include "platform/nav/NavigationAgent.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
-#include "platform/physics/CharacterController.h"
 #include "platform/physics/Terrain.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
@@ -55,41 +66,10 @@ constexpr const char* kZombieTemplate = "characters/zombie";
 // The spawn points stand within 15 m of the centre; trees keep clear of them.
 constexpr float kSpawnClearRadius = 25;
 constexpr size_t kUdpIpHeader = 28;  // IPv4 + UDP, per datagram
-
-// Steers a host-driven character round a circle through its motor, the way the AI will steer it to
-// a target point, and tells the character whether a player is near (which sets its transform send
-// rate) eight times a second, as the AI's step does.
-class ScriptedZombieWalk : public platform::Component {
-  QUELLAN_COMPONENT(ScriptedZombieWalk, platform::Component)
-  static void Describe(platform::TypeInfo<ScriptedZombieWalk>&) {}
-
-  Vector3 home;
-  float radius = 3;
-  float phase = 0;
-  float nextLook = 0;
-
-  void OnFrame() override {
-    auto* character = Object().Get<quellan::CharacterSystem>();
-    if (!character || !character->IsAlive) return;
-    character->isServerControl = true;
-    const float now = platform::Clock::Now();
-    if (now >= nextLook) {
-      nextLook = now + 0.125f;
-      character->isSeeAround = PlayerWithin(10);
-    }
-    const float angle = phase + 0.5f * now;
-    character->MoveToPosition(home + Vector3(std::cos(angle), 0, std::sin(angle)) * radius);
-  }
-
- private:
-  bool PlayerWithin(float distance) const {
-    const Vector3 position = Transform().Position();
-    for (platform::SceneObject* player : Object().OwnerWorld().FindAllByTag("Player"))
-      if ((player->Transform().Position() - position).SqrMagnitude() <= distance * distance) return true;
-    return false;
-  }
-};
-QUELLAN_REGISTER(ScriptedZombieWalk)
+// Where the zombies' ring is centred, by scene: round the players, or an open stretch 100 m off.
+enum class Layout { Chase, NobodyNear };
+const Vector3 kFarRingCentre(80, 0, 70);
+constexpr uint8_t kPlayerHealth = 255;
 
 // Walks the peer's own character round a circle, as a player holding a key and turning the mouse.
 class ScriptedPlayerWalk : public platform::Component {
@@ -147,8 +127,9 @@ double Milliseconds(std::chrono::steady_clock::duration elapsed) {
 // the main menu's session manager.
 class GoalScene {
  public:
-  GoalScene()
-      : root_(fs::temp_directory_path() / ("quellan_host_frame_bench_" + std::to_string(::getpid()))) {
+  explicit GoalScene(Layout layout)
+      : layout_(layout),
+        root_(fs::temp_directory_path() / ("quellan_host_frame_bench_" + std::to_string(::getpid()))) {
     for (int i = 0; i <= kClients; ++i) worlds_.push_back(MakePeer(i));
     StepAll();  // the menu's managers run once, as in the app before any start
   }
@@ -225,6 +206,24 @@ class GoalScene {
       if (auto* character = zombie->Get<quellan::CharacterSystem>()) found.push_back(character);
     return found;
   }
+  // Every player's character on the host gets its health back before zombies could kill it.
+  void KeepPlayersAlive() {
+    platform::WorldScope scope(Host());
+    for (platform::SceneObject* object : Characters(Host())) {
+      if (object->Get<quellan::AIControllerBase>()) continue;
+      auto* body = object->Get<quellan::CharacterSystem>();
+      body->HPmax = kPlayerHealth;
+      if (body->HP.Get() < kPlayerHealth / 2) body->HP = kPlayerHealth;
+    }
+  }
+  // Zombies with a target, and every AI-driven character, on the host.
+  int Hunting() {
+    int count = 0;
+    for (const quellan::AIControllerBase* brain : Host().FindAll<quellan::AIControllerBase>())
+      count += brain->ObjectTarget ? 1 : 0;
+    return count;
+  }
+  int AICharacters() { return static_cast<int>(Host().FindAll<quellan::AIControllerBase>().size()); }
   // The host's copies of the clients' characters.
   std::vector<quellan::CharacterSystem*> RemotePlayersOnHost() {
     std::vector<quellan::CharacterSystem*> found;
@@ -254,13 +253,15 @@ class GoalScene {
     return *quellan::Quellan::Of(peer).gameNetwork;
   }
 
-  // Once the peer shows the level: its terrain's trees become the goal scene's. False until then.
+  // Once the peer shows the level: its terrain's trees become the goal scene's and its spawners
+  // stay idle. False until then.
   static bool PlantTrees(platform::World& peer) {
     platform::WorldScope scope(peer);
     if (peer.Levels().ActiveLevel() != kLevel) return false;
     auto* terrain = peer.FindFirst<platform::Terrain>();
     if (!terrain) return false;
     terrain->SetTreeInstances(GoalTrees(*terrain));
+    for (quellan::EnemySpawner* spawner : peer.FindAll<quellan::EnemySpawner>()) spawner->MaxObject = 0;
     return true;
   }
 
@@ -273,14 +274,12 @@ class GoalScene {
     for (int i = 0; i < kZombies; ++i) {
       const float angle = 2.39996f * static_cast<float>(i);  // the golden angle spreads them evenly
       const float distance = 14 + 26 * std::sqrt((static_cast<float>(i) + 0.5f) / kZombies);
-      Vector3 position(std::cos(angle) * distance, 0, std::sin(angle) * distance);
+      const Vector3 centre = layout_ == Layout::Chase ? Vector3::Zero() : kFarRingCentre;
+      Vector3 position = centre + Vector3(std::cos(angle) * distance, 0, std::sin(angle) * distance);
       position.y = terrain->SampleHeight(position) + 0.05f;
       platform::SceneObject* copy =
           Network(Host()).RequestSpawnObject(zombie, position, platform::Quaternion::Identity());
       if (!copy) return false;
-      auto& walk = copy->Add<ScriptedZombieWalk>();
-      walk.home = position;
-      walk.phase = angle;
       zombies_.push_back(copy);
     }
     return true;
@@ -299,21 +298,25 @@ class GoalScene {
     return Characters(Host()).size() == worlds_.size();
   }
 
+  Layout layout_;
   fs::path root_;
   std::vector<std::unique_ptr<platform::World>> worlds_;  // the host first
   platform::net::EnetTransport* hostEnet_ = nullptr;
   std::vector<platform::SceneObject*> zombies_;
 };
 
-void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
+void BM_HostFrameOnTheGoalScene(benchmark::State& state, Layout layout) {
   const int frames = static_cast<int>(state.range(0));
   platform::Log::SetConsoleEnabled(false);
-  GoalScene scene;
+  GoalScene scene(layout);
   if (const std::string error = scene.Start(); !error.empty()) {
     state.SkipWithError(error.c_str());
     return;
   }
-  for (int i = 0; i < kWarmUpFrames; ++i) scene.StepAll();
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    scene.StepAll();
+    scene.KeepPlayersAlive();
+  }
 
   using Clock = std::chrono::steady_clock;
   platform::World& host = scene.Host();
@@ -339,6 +342,7 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
         client->Step(kFrame);
         clientMs.push_back(Milliseconds(Clock::now() - clientStart));
       }
+      scene.KeepPlayersAlive();
       for (size_t i = 0; i < players.size(); ++i)
         if (players[i]->positionSync.Get() != lastPose[i]) {
           lastPose[i] = players[i]->positionSync.Get();
@@ -353,14 +357,16 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   const double out = static_cast<double>(enet.BytesSent() - outBefore);
   const double datagramsIn = static_cast<double>(enet.PacketsReceived() - datagramsInBefore);
   const double datagramsOut = static_cast<double>(enet.PacketsSent() - datagramsOutBefore);
+  // The agent walks a hunting zombie; its motor only probes the ground under it.
   double zombieSpeed = 0;
   int zombiesGrounded = 0;
   const std::vector<quellan::CharacterSystem*> zombies = scene.Zombies();
-  for (quellan::CharacterSystem* zombie : zombies)
-    if (const platform::CharacterController* capsule = zombie->controller.Get()) {
-      zombieSpeed += capsule->Velocity().Magnitude() / static_cast<double>(zombies.size());
-      zombiesGrounded += capsule->IsGrounded() ? 1 : 0;
-    }
+  for (quellan::CharacterSystem* zombie : zombies) {
+    if (const auto* agent = zombie->Get<platform::NavigationAgent>())
+      zombieSpeed += agent->Velocity().Magnitude() / static_cast<double>(zombies.size());
+    if (const quellan::CharacterMotor* motor = zombie->Motor.Get())
+      zombiesGrounded += motor->IsGrounded() ? 1 : 0;
+  }
   const auto* terrain = host.FindFirst<platform::Terrain>();
 
   double hostMean = 0;
@@ -370,6 +376,7 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   state.counters["host_ms_max"] = Percentile(hostMs, 1);
   state.counters["host_ms_mean"] = hostMean;
   state.counters["client_ms_median"] = Percentile(clientMs, 0.5);
+  state.counters["client_ms_p99"] = Percentile(clientMs, 0.99);
   state.counters["in_Bps_per_client"] = in / perClient;  // ENet's bytes, its headers included
   state.counters["out_Bps_per_client"] = out / perClient;
   state.counters["in_udp_ip_Bps_per_client"] = (in + datagramsIn * kUdpIpHeader) / perClient;
@@ -377,6 +384,8 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state) {
   state.counters["player_updates_Hz"] = playerUpdates / (seconds * static_cast<double>(players.size()));
   state.counters["zombie_mean_speed"] = zombieSpeed;
   state.counters["zombies_grounded"] = zombiesGrounded;
+  state.counters["zombies_hunting"] = scene.Hunting();
+  state.counters["ai_characters"] = scene.AICharacters();
   state.counters["trees"] = terrain ? static_cast<double>(terrain->TreeInstances().size()) : 0;
   state.counters["characters_on_client"] = static_cast<double>(GoalScene::Characters(*clients.back()).size());
   state.counters["frames"] = frames;
@@ -402,11 +411,13 @@ int MeasuredFrames(int& argc, char** argv) {
 
 int main(int argc, char** argv) {
   const int frames = MeasuredFrames(argc, argv);
-  benchmark::RegisterBenchmark("BM_HostFrameOnTheGoalScene", BM_HostFrameOnTheGoalScene)
-      ->Arg(frames)
-      ->Iterations(1)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+  for (const auto& [name, layout] : {std::pair{"BM_HostFrameOnTheGoalScene/Chase", Layout::Chase},
+                                     std::pair{"BM_HostFrameOnTheGoalScene/NobodyNear", Layout::NobodyNear}})
+    benchmark::RegisterBenchmark(name, BM_HostFrameOnTheGoalScene, layout)
+        ->Arg(frames)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -101,6 +101,26 @@ void BM_RayCastAll100m(benchmark::State& state) {
 }
 BENCHMARK(BM_RayCastAll100m);
 
+// The ground probe a character's motor casts every frame: 1.4 m straight down from its capsule's
+// centre onto the ground layer, for each of the 200 standing controllers among the trees.
+void BM_GroundProbesAmongTrees(benchmark::State& state) {
+  Forest forest(5000, 200);
+  PhysicsWorld& physics = PhysicsWorld::Of(forest.world);
+  std::vector<RaycastHit> hits;
+  size_t probes = 0, grounded = 0;
+  for (auto _ : state)
+    for (CharacterController* c : forest.controllers) {
+      physics.RayCastAll(c->WorldCenter(), Vector3::Down(), 1.4f, kDefaultQueryMask, QueryTriggers::Ignore,
+                         hits);
+      grounded += hits.empty() ? 0 : 1;
+      ++probes;
+    }
+  state.counters["probes/s"] = benchmark::Counter(static_cast<double>(probes), benchmark::Counter::kIsRate);
+  state.counters["grounded"] =
+      static_cast<double>(grounded) / static_cast<double>(std::max<size_t>(probes, 1));
+}
+BENCHMARK(BM_GroundProbesAmongTrees)->Unit(benchmark::kMicrosecond);
+
 // Time per fixed step (the Time column) of 200 controllers moving and the simulation step.
 void BM_200CapsulesPerFixedStep(benchmark::State& state) {
   Forest forest(5000, 200);

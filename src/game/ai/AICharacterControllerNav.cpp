@@ -102,6 +102,8 @@ void AICharacterControllerNav::Steer(CharacterSystem& body) {
   platform::NavigationAgent* agent = navAgent.Get();
   if (!agent || !agent->IsActiveAndEnabled()) return;
   FollowGround(body, *agent);
+  // Nobody near sees it walk: the agent steps as often as the controller thinks.
+  agent->StepInterval = playerNear_ || FarThinkRate <= 0 ? 0 : 1 / FarThinkRate;
   agent->StoppingDistance = std::max(0.0f, DistanceAttack - kStandInside);
   agent->Speed = body.GetCurrentMoveSpeed();
   if (inReach_) {

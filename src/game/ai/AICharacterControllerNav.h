@@ -6,7 +6,8 @@
 // the host only (the template keeps it disabled; the host enables it). Within reach the agent
 // stands and the character swings at its cadence; out of reach the agent walks again.
 // On every peer (idle sounds play everywhere); no messages, no synchronised values.
-// While no player is near, it thinks and lets the motor probe the ground FarThinkRate times a second.
+// While no player is near, it thinks, steps its agent and lets the motor probe the ground
+// FarThinkRate times a second.
 // Designer-set: the shared fields and AIUpdateRate.
 #include "game/ai/AIControllerBase.h"
 #include "platform/scene/Ref.h"

@@ -24,6 +24,7 @@ void NavigationAgent::Describe(TypeInfo<NavigationAgent>& t) {
   t.Field("Radius", &NavigationAgent::Radius);
   t.Field("BaseOffset", &NavigationAgent::BaseOffset);
   t.Field("AvoidancePriority", &NavigationAgent::AvoidancePriority);
+  t.Field("StepInterval", &NavigationAgent::StepInterval);
 }
 
 namespace {
@@ -77,6 +78,7 @@ void MergeCorridor(std::vector<uint32_t>& path, const dtPolyRef* visited, int vi
 void NavigationAgent::OnEnabled() {
   NavigationMesh::Of(Object().OwnerWorld()).Register(*this);
   polygon_ = 0;
+  unstepped_ = 0;
   velocity_ = Vector3::Zero();
 }
 
@@ -261,6 +263,10 @@ void NavigationAgent::Steer(float seconds) {
 }
 
 void NavigationAgent::OnFrame() {
+  unstepped_ += std::max(Clock::FrameTime(), 0.0f);
+  if (unstepped_ < StepInterval) return;
+  const float seconds = unstepped_;
+  unstepped_ = 0;
   World& world = Object().OwnerWorld();
   NavigationMesh& nav = NavigationMesh::Of(world);
   nav.EnsureBaked();
@@ -277,7 +283,6 @@ void NavigationAgent::OnFrame() {
     Plan();  // tiles were rebuilt under the path
   }
 
-  const float seconds = Clock::FrameTime();
   if (seconds <= 0) return;
   Steer(seconds);
 

@@ -5,6 +5,8 @@
 // StoppingDistance of the end and keeps clear of other agents; it sets the transform's position
 // (on the mesh, raised by BaseOffset) and yaw. A destination off the reachable mesh yields a Partial
 // path to the nearest reachable point. Moving the transform from outside re-places the agent there.
+// With a StepInterval it steps only that often, by all the time gone since its last step: an agent no
+// one watches closely walks the same way for a fraction of the cost.
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +28,7 @@ class NavigationAgent : public Component {
   float Radius = 0.5f;  // for keeping clear of other agents
   float BaseOffset = 0;
   int AvoidancePriority = 50;  // lower numbers are more important: others step aside for them
+  float StepInterval = 0;      // seconds between steps; 0 steps every frame
 
   void OnEnabled() override;
   void OnDisabled() override;
@@ -63,6 +66,7 @@ class NavigationAgent : public Component {
   std::vector<uint32_t> path_;  // polygon corridor, the agent's polygon first
   uint32_t polygon_ = 0;
   uint64_t writtenPoseVersion_ = 0;
+  float unstepped_ = 0;  // frame time gone since the last step
   PathStatus status_ = PathStatus::Invalid;
   bool hasDestination_ = false;
   bool stopped_ = false;

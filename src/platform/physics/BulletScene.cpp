@@ -124,6 +124,7 @@ void BulletScene::StepWheels(float seconds) {
 void BulletScene::Step(float seconds) {
   SyncPoses(true, false);
   StepWheels(seconds);
+  ProxyTreesNearBodies(seconds);
   dynamics_.stepSimulation(seconds, 0, seconds);
   WriteBack();
   CollectContacts();

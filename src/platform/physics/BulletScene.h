@@ -26,6 +26,7 @@
 #include "platform/math/Vector3.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/RaycastHit.h"
+#include "platform/physics/TreeGrid.h"
 #include "platform/physics/TreeInstance.h"
 #include "platform/scene/Ref.h"
 #include "platform/scene/Transform.h"
@@ -81,6 +82,9 @@ struct ColliderRecord {
   std::vector<std::unique_ptr<btCollisionObject>> trees;
   std::vector<TreeInstance> builtTrees;
   std::map<std::pair<float, float>, std::unique_ptr<btCollisionShape>> treeShapes;
+  // A solid terrain's trees for the queries; they join the broadphase only near a body (a trigger
+  // terrain's trees stay in it and have no grid).
+  std::unique_ptr<TreeGrid> treeGrid;
   uint64_t builtHeightsVersion = 0;
 
   bool InCompound() const { return body && !trigger; }
@@ -128,6 +132,9 @@ class BulletScene final : public platform::Transform::Watcher {
   void RebuildBody(BodyRecord& body);
   void AddTree(btCollisionObject& tree);
   void RemoveTree(btCollisionObject& tree);
+  // Gives the trees near a body (or a trigger riding one) their broadphase proxies for the step and
+  // takes them from the trees no body is near: only bodies pair with trees.
+  void ProxyTreesNearBodies(float seconds);
 
   bool LayersCollide(int a, int b) const { return (layerMatrix_[a & 31] >> (b & 31)) & 1u; }
   void SetLayerCollision(int a, int b, bool collide);
@@ -155,7 +162,8 @@ class BulletScene final : public platform::Transform::Watcher {
                QueryTriggers triggers, RaycastHit& hit);
   void RayCastAll(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t mask,
                   QueryTriggers triggers, std::vector<RaycastHit>& out);
-  // Collision objects whose bounds touch the box, in the broadphase's order. A query that stays
+  // Collision objects whose bounds touch the box: the broadphase's, in its order, then the trees'. A
+  // query that stays
   // inside the box can be given the list (`near`) instead of walking the broadphase again; it then
   // meets the same objects in the same order, as long as nothing was added, removed or moved (it
   // does not catch up: the caller did before gathering).
@@ -177,12 +185,30 @@ class BulletScene final : public platform::Transform::Watcher {
                     CapsuleSweepHit& hit, const std::vector<btCollisionObject*>* near = nullptr);
   void OverlapSphere(const Vector3& center, float radius, uint32_t mask, QueryTriggers triggers,
                      std::vector<Collider*>& out);
+  // Bullet's contact test of `probe` against the world, the trees `accept` lets through included.
+  void ContactTest(btCollisionObject& probe, btCollisionWorld::ContactResultCallback& callback,
+                   const std::function<bool(const ColliderRecord&)>& accept);
   void CollectStaticGeometry(StaticGeometry& out, const std::function<bool(const Collider&)>& include) const;
 
   // The collider behind a collision object and a child index reported with it; `tree` receives the
   // tree index (-1 when not a tree).
   ColliderRecord* Resolve(const btCollisionObject* object, int childIndex, int& tree) const;
   static bool IsBody(const btCollisionObject* object) { return object->getUserIndex2() == kBodyTag; }
+  // A tree that the queries find through its terrain's grid, not the broadphase.
+  static bool InTreeGrid(const btCollisionObject* object) {
+    return !IsBody(object) && object->getUserIndex() >= 0 &&
+           static_cast<const ColliderRecord*>(object->getUserPointer())->treeGrid;
+  }
+  // An object's bounds: its broadphase proxy's, or its shape's for a tree outside the broadphase.
+  static void Bounds(const btCollisionObject& object, btVector3& low, btVector3& high);
+  template <class Visit>
+  void ForEachTreeInBox(const btVector3& low, const btVector3& high, Visit&& visit) const {
+    for (const ColliderRecord* record : treeGrids_) record->treeGrid->ForEachInBox(low, high, visit);
+  }
+  template <class Visit>
+  void ForEachTreeAlongRay(const btVector3& from, const btVector3& to, Visit&& visit) const {
+    for (const ColliderRecord* record : treeGrids_) record->treeGrid->ForEachAlongRay(from, to, visit);
+  }
   // Layer mask and trigger option of a query against one collider.
   static bool Accepts(const ColliderRecord& record, uint32_t mask, QueryTriggers triggers);
   void FillHit(ColliderRecord& record, int tree, const Vector3& point, const Vector3& normal, float distance,
@@ -266,6 +292,8 @@ class BulletScene final : public platform::Transform::Watcher {
   std::vector<std::unique_ptr<ColliderRecord>> colliders_;
   std::vector<std::unique_ptr<BodyRecord>> bodies_;
   std::vector<WheelCollider*> wheels_;
+  std::vector<ColliderRecord*> treeGrids_;       // records whose trees have a grid
+  std::vector<btCollisionObject*> treeProxies_;  // grid trees in the broadphase now
 
   // Watched transforms, with the records whose chain holds each; the ones whose pose changed since
   // the last sync; and the records they move, synced at the next step or query.

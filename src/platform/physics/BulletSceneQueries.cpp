@@ -43,11 +43,16 @@ struct RayQuery : btBroadphaseRayCallback {
   }
 
   bool process(const btBroadphaseProxy* proxy) override {
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!BulletScene::InTreeGrid(object)) Visit(*object);  // the grid's trees come through Visit alone
+    return true;
+  }
+
+  void Visit(btCollisionObject& object) {
     ForEachColliderShape(
-        static_cast<btCollisionObject*>(proxy->m_clientObject), accept,
+        &object, accept,
         [this](ColliderRecord& record, int tree, btCollisionObject* object, const btCollisionShape* shape,
                const btTransform& transform) { Test(record, tree, object, shape, transform); });
-    return true;
   }
 
   void Test(ColliderRecord& record, int tree, btCollisionObject* object, const btCollisionShape* shape,
@@ -209,15 +214,16 @@ bool BulletScene::NearestRayHit(const Vector3& origin, const Vector3& direction,
   const btVector3 from = ToBullet(origin), to = ToBullet(origin + unit * length);
   RayQuery query(*this, from, to, false, std::cref(accept));
   if (near) {
-    btVector3 low = from, high = from;
+    btVector3 low = from, high = from, objectLow, objectHigh;
     low.setMin(to);
     high.setMax(to);
-    for (btCollisionObject* object : *near)
-      if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-          TestAabbAgainstAabb2(low, high, proxy->m_aabbMin, proxy->m_aabbMax))
-        query.process(proxy);
+    for (btCollisionObject* object : *near) {
+      Bounds(*object, objectLow, objectHigh);
+      if (TestAabbAgainstAabb2(low, high, objectLow, objectHigh)) query.Visit(*object);
+    }
   } else {
     broadphase_.rayTest(from, to, query);
+    ForEachTreeAlongRay(from, to, [&](btCollisionObject& tree) { query.Visit(tree); });
   }
   if (!query.best) return false;
   FillHit(*query.best, query.bestTree, origin + unit * query.nearest, FromBullet(query.bestNormal),
@@ -236,6 +242,7 @@ void BulletScene::RayCastAll(const Vector3& origin, const Vector3& direction, fl
   RayQuery query(*this, from, to, true,
                  [mask, triggers](const ColliderRecord& r) { return Accepts(r, mask, triggers); });
   broadphase_.rayTest(from, to, query);
+  ForEachTreeAlongRay(from, to, [&](btCollisionObject& tree) { query.Visit(tree); });
   out.resize(query.entries.size());
   for (size_t i = 0; i < query.entries.size(); ++i) {
     const auto& entry = query.entries[i];
@@ -254,7 +261,20 @@ void BulletScene::OverlapSphere(const Vector3& center, float radius, uint32_t ma
   probe.setCollisionShape(&sphere);
   probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(center)));
   SphereContacts callback(*this, probe, mask, triggers, out);
+  ContactTest(probe, callback,
+              [mask, triggers](const ColliderRecord& r) { return Accepts(r, mask, triggers); });
+}
+
+void BulletScene::ContactTest(btCollisionObject& probe, btCollisionWorld::ContactResultCallback& callback,
+                              const std::function<bool(const ColliderRecord&)>& accept) {
   dynamics_.contactTest(&probe, callback);
+  btVector3 low, high;
+  probe.getCollisionShape()->getAabb(probe.getWorldTransform(), low, high);
+  // A tree with a proxy for a nearby body was met above already; the callbacks keep one of each.
+  ForEachTreeInBox(low, high, [&](btCollisionObject& tree) {
+    if (!tree.getBroadphaseHandle() && accept(*static_cast<const ColliderRecord*>(tree.getUserPointer())))
+      dynamics_.contactPairTest(&probe, &tree, callback);
+  });
 }
 
 void BulletScene::CollectStaticGeometry(StaticGeometry& out,

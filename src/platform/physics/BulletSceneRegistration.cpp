@@ -76,6 +76,8 @@ void BulletScene::AddStandalone(ColliderRecord& record) {
 
 void BulletScene::RemoveStandalone(ColliderRecord& record) {
   for (auto& tree : record.trees) RemoveTree(*tree);
+  std::erase(treeGrids_, &record);
+  record.treeGrid.reset();
   record.trees.clear();
   record.builtTrees.clear();
   if (record.object) dynamics_.removeCollisionObject(record.object.get());

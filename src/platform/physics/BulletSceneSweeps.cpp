@@ -39,10 +39,11 @@ SweptCapsule DescribeSweep(const btCapsuleShape& shape, const btVector3& start, 
   return sweep;
 }
 
-// Gathers the collision objects whose bounds touch a box.
+// Gathers the collision objects whose bounds touch a box; the grid's trees are gathered apart.
 struct Candidates : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
-    found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (!BulletScene::InTreeGrid(object)) found.push_back(object);
     return true;
   }
   std::vector<btCollisionObject*> found;
@@ -212,7 +213,17 @@ void BulletScene::GatherNear(const btVector3& low, const btVector3& high,
   candidates.found = std::move(out);
   candidates.found.clear();
   broadphase_.aabbTest(low, high, candidates);
+  ForEachTreeInBox(low, high, [&](btCollisionObject& tree) { candidates.found.push_back(&tree); });
   out = std::move(candidates.found);
+}
+
+void BulletScene::Bounds(const btCollisionObject& object, btVector3& low, btVector3& high) {
+  if (const btBroadphaseProxy* proxy = object.getBroadphaseHandle()) {
+    low = proxy->m_aabbMin;
+    high = proxy->m_aabbMax;
+    return;
+  }
+  object.getCollisionShape()->getAabb(object.getWorldTransform(), low, high);
 }
 
 bool BulletScene::SweepCapsule(const btCapsuleShape& shape, const btCollisionObject* self,
@@ -224,12 +235,13 @@ bool BulletScene::SweepCapsule(const btCapsuleShape& shape, const btCollisionObj
   const SweptCapsule sweep = DescribeSweep(shape, ToBullet(from), motion);
   Candidates candidates;
   if (near) {
-    for (btCollisionObject* object : *near)
-      if (const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
-          TestAabbAgainstAabb2(sweep.low, sweep.high, proxy->m_aabbMin, proxy->m_aabbMax))
-        candidates.found.push_back(object);
+    btVector3 low, high;
+    for (btCollisionObject* object : *near) {
+      Bounds(*object, low, high);
+      if (TestAabbAgainstAabb2(sweep.low, sweep.high, low, high)) candidates.found.push_back(object);
+    }
   } else {
-    broadphase_.aabbTest(sweep.low, sweep.high, candidates);
+    GatherNear(sweep.low, sweep.high, candidates.found);
   }
 
   bool found = false;

@@ -277,7 +277,7 @@ void CharacterController::Depenetrate() {
   const auto accept = SolidFilter();
   for (int i = 0; i < 4; ++i) {
     Penetrations found(scene, *record.object, accept);
-    scene.Dynamics().contactTest(record.object.get(), found);
+    scene.ContactTest(*record.object, found, accept);
     // The filter already passes through the ones known, so these are new.
     for (CharacterController* other : found.controllers) passThrough_.emplace_back(other);
     if (found.push.isZero()) break;

@@ -148,7 +148,8 @@ TEST(AICharacterController, WandersWithinItsPatrolSquareWhenNobodyIsNear) {
 }
 
 // While nobody is near a zombie thinks twice a second; a player who walks up is noticed within
-// that half second, at 10 m, long before it is in reach, and from then on 8 times a second.
+// that half second, at 10 m, long before it is in reach, and from then on 8 times a second; its
+// agent steps at the same pace.
 TEST(AICharacterControllerNav, ThinksSlowlyWhileNobodyIsNearAndNoticesAPlayerWhoComes) {
   AIWorld world;
   auto& player = world.AddPlayer("P", {0, 0, 40});
@@ -165,6 +166,7 @@ TEST(AICharacterControllerNav, ThinksSlowlyWhileNobodyIsNearAndNoticesAPlayerWho
   }
   EXPECT_GE(steps, 7);
   EXPECT_LE(steps, 9);
+  EXPECT_FLOAT_EQ(agent.StepInterval, 0.5f) << "its agent steps only when it thinks";
   // The player walks toward it at sprint speed until it sees the player.
   float seenAt = -1;
   for (int i = 0; i < 1000 && seenAt < 0; ++i) {
@@ -175,6 +177,7 @@ TEST(AICharacterControllerNav, ThinksSlowlyWhileNobodyIsNearAndNoticesAPlayerWho
   }
   EXPECT_GT(seenAt, 8.3f) << "noticed within half a second of entering 10 m";
   EXPECT_LE(seenAt, 10.0f);
+  EXPECT_EQ(agent.StepInterval, 0) << "seen, it walks every frame";
 }
 
 }  // namespace

@@ -118,6 +118,50 @@ TEST_F(Navigation, StoppedAndDisabledAgentsStayPutAndWarpMovesAtOnce) {
   EXPECT_EQ(agent.Destination(), Vector3(10, 0, 0));
 }
 
+// Where and when an agent came to rest walking round a wall, stepped every `interval` seconds, and
+// how many frames of the first second moved it.
+struct Arrival {
+  Vector3 at;
+  float seconds = 0;
+  int movingFrames = 0;
+};
+Arrival WalkRoundTheWall(float interval) {
+  testing_support::TestWorld world;
+  AddBox(world, "Floor", {0, -0.5f, 0}, {40, 1, 40});
+  AddBox(world, "Wall", {0, 1, 0}, {16, 2, 1});
+  auto& object = world.CreateObject("Zombie");
+  object.Transform().SetPosition({0, 0, -6});
+  auto& agent = object.Add<NavigationAgent>();
+  agent.Speed = 2.2f;
+  agent.Acceleration = 8;
+  agent.StoppingDistance = 1;
+  agent.StepInterval = interval;
+  EXPECT_TRUE(agent.SetDestination({0, 0, 6}));
+  Arrival arrival;
+  Vector3 last = object.Transform().Position();
+  constexpr float kFrame = 1.0f / 60;
+  for (int frame = 1; frame <= 60 * 30 && frame * kFrame < arrival.seconds + 2; ++frame) {
+    world.Step(kFrame);
+    const Vector3 now = object.Transform().Position();
+    if (now == last) continue;
+    last = now;
+    arrival.seconds = frame * kFrame;
+    if (frame <= 60) ++arrival.movingFrames;
+  }
+  arrival.at = last;
+  return arrival;
+}
+
+TEST(NavigationStepInterval, AnAgentSteppedTwiceASecondArrivesWhereAndWhenAnEveryFrameAgentDoes) {
+  const Arrival everyFrame = WalkRoundTheWall(0);
+  const Arrival twiceASecond = WalkRoundTheWall(0.5f);
+  EXPECT_GE(everyFrame.movingFrames, 55);
+  EXPECT_LE(twiceASecond.movingFrames, 2) << "it moves only when it steps";
+  EXPECT_GT(everyFrame.seconds, 5) << "round the wall, not through it";
+  EXPECT_LT(Vector3::Distance(everyFrame.at, twiceASecond.at), 0.5f);
+  EXPECT_NEAR(twiceASecond.seconds, everyFrame.seconds, 1.0f);
+}
+
 TEST_F(Navigation, RebuiltTilesTakeInObjectsPlacedAfterTheBake) {
   NavigationMesh& nav = NavigationMesh::Of(world);
   nav.Bake();

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "PhysicsTestSupport.h"
 #include "platform/content/LevelLoader.h"
+#include "platform/math/Rng.h"
 #include "platform/physics/CapsuleCollider.h"
+#include "platform/physics/CharacterController.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/RigidBody.h"
@@ -202,6 +205,60 @@ TEST_F(PhysicsTerrain, TreesAreHitAsTheTerrainsColliderAndFollowTheTreeList) {
   EXPECT_EQ(Physics::RayCastAll(origin, {0, 0, 1}, 90).size(), 4u);
   terrain.SetTreeInstances({});
   EXPECT_TRUE(Physics::RayCastAll(origin, {0, 0, 1}, 90).empty());
+}
+
+// Rays of any length and heading, starting inside the terrain or outside it, meet exactly the trunks
+// they cross, however many of the forest's cells they pass; a sphere and a capsule meet them too.
+TEST_F(PhysicsTerrain, EveryQueryMeetsTheForestsTrunksWhereTheyStand) {
+  Terrain& terrain = MakeTerrain();
+  Rng rng(3);
+  std::vector<TreeInstance> forest;
+  for (int i = 0; i < 300; ++i)
+    forest.push_back({{rng.Range(0.05f, 0.95f), 0, rng.Range(0.05f, 0.95f)}, 0, 1, 1});
+  terrain.SetTreeInstances(forest);
+  const float radius = terrain.TreePrototypes[0].Radius, height = terrain.TreePrototypes[0].Height;
+  // Level rays at this height pass above the ground and through every trunk's straight part or
+  // its rounded top.
+  constexpr float kRayHeight = 9.8f;
+  for (int ray = 0; ray < 60; ++ray) {
+    const Vector3 origin(rng.Range(-60.0f, 60.0f), kRayHeight, rng.Range(-60.0f, 60.0f));
+    const float heading = rng.Range(0.0f, 6.2832f), length = rng.Range(1.0f, 120.0f);
+    const Vector3 direction(std::cos(heading), 0, std::sin(heading));
+    std::set<int> expected, unsure;
+    for (size_t i = 0; i < forest.size(); ++i) {
+      const Vector3 base = terrain.TreeWorldPosition(forest[i]);
+      const float along =
+          std::clamp(Vector3::Dot(Vector3(base.x, kRayHeight, base.z) - origin, direction), 0.0f, length);
+      const Vector3 closest = origin + direction * along;
+      const float across = Vector3(closest.x - base.x, 0, closest.z - base.z).Magnitude();
+      const float above = std::max(0.0f, kRayHeight - (base.y + height - radius));
+      const float gap = std::sqrt(across * across + above * above) - radius;
+      if (std::abs(gap) < 0.01f) unsure.insert(static_cast<int>(i));
+      if (gap < 0) expected.insert(static_cast<int>(i));
+    }
+    std::set<int> found;
+    for (const RaycastHit& hit : Physics::RayCastAll(origin, direction, length))
+      if (!unsure.count(hit.treeIndex)) found.insert(hit.treeIndex);
+    for (int tree : unsure) expected.erase(tree);
+    EXPECT_EQ(found, expected) << "ray " << ray;
+  }
+
+  const Vector3 trunk = terrain.TreeWorldPosition(forest[0]);
+  auto touching = Physics::OverlapSphere(trunk + Vector3(radius + 0.1f, 3, 0), 0.2f);
+  EXPECT_EQ(touching, std::vector<Collider*>{terrain.Get<TerrainCollider>()});
+  EXPECT_TRUE(Physics::OverlapSphere(trunk + Vector3(radius + 0.3f, 3, 0), 0.2f).empty());
+
+  auto& walker = world.CreateObject("Walker");
+  walker.Transform().SetPosition(trunk + Vector3(0, 2, -0.4f));  // half inside the trunk
+  auto& capsule = walker.Add<CharacterController>();
+  capsule.Radius = 0.3f;
+  capsule.Height = 1;
+  capsule.Center = {0, 0.5f, 0};
+  world.Step(0.02f);
+  for (int i = 0; i < 20; ++i) capsule.Move({0, 0, 0.1f});  // pushed out, then walking at it
+  const Vector3 stood = walker.Transform().Position();
+  EXPECT_LT(stood.z, trunk.z) << "it never passed through";
+  EXPECT_GE(Vector3(stood.x - trunk.x, 0, stood.z - trunk.z).Magnitude(), radius + 0.3f - 0.02f);
 }
 
 TEST_F(PhysicsTerrain, ABodyThrownAtATreeIsStoppedByItAndATriggerPassingOneReportsIt) {
