@@ -199,8 +199,10 @@ TEST_F(UseViews, PlacingNeedsAnAcceptingAreaAndASnapAreaGivesItsExactPose) {
     }
     const Vector3 hit = Aim().Position() + Aim().Forward() * (2 - 0.05f);
     peers_.Step(1);
-    platform::SceneObject& preview = *view.preplacingObject;
+    // Placing the last box takes the view, and its preview with it: read the preview now.
+    const platform::SceneObject& preview = *view.preplacingObject;
     EXPECT_EQ(preview.ActiveSelf(), c.placed);
+    const Vector3 previewAt = preview.Transform().Position();
     const size_t before = Placed().size();
     view.OnAction();
     peers_.Step(2);
@@ -211,7 +213,7 @@ TEST_F(UseViews, PlacingNeedsAnAcceptingAreaAndASnapAreaGivesItsExactPose) {
       const platform::Transform& at = box.Transform();
       const Vector3 expected = c.snap ? wall.Transform().Position() : hit;
       EXPECT_LT((at.Position() - expected).Magnitude(), 0.02f);
-      EXPECT_LT((preview.Transform().Position() - expected).Magnitude(), 0.02f);
+      EXPECT_LT((previewAt - expected).Magnitude(), 0.02f);
       if (c.snap) {
         EXPECT_LT(Quaternion::Angle(at.Rotation(), wall.Transform().Rotation()), 0.1f);
       }
