@@ -3,49 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <memory>
 #include <regex>
 #include <string>
-#include <vector>
 
-#include "game/e2e/GameProcess.h"
+#include "game/e2e/ConsolePeer.h"
 #include "platform/core/Text.h"
 #include "support/Process.h"
-#include "support/TestWorld.h"
 
 namespace {
 
-using game_testing::GameProcess;
+using game_testing::ConsolePeer;
 
-const std::string kGame = testing_support::BuiltBinary("apps/quellan/quellan");
-
-std::unique_ptr<GameProcess> Headless(testing_support::TempDirectory& profile,
-                                      std::vector<std::string> arguments) {
-  for (const char* fixed : {"--headless", "--status-interval", "1", "--profile"})
-    arguments.emplace_back(fixed);
-  arguments.push_back(profile.Path().string());
-  return std::make_unique<GameProcess>(kGame, std::move(arguments));
-}
+const std::string& kGame = game_testing::GameBinary();
 
 TEST(BotEndToEnd, ABotJoinsADedicatedHostWalksAndEndsWhenTheHostStops) {
-  testing_support::TempDirectory hostProfile, botProfile;
-  auto host = Headless(hostProfile, {"--host-lan", "--port", "0"});
-  const auto port = host->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
-  ASSERT_TRUE(port) << host->Output();
-  auto bot = Headless(botProfile, {"--bot", "--bot-seed", "2", "--join", "127.0.0.1:" + *port});
+  ConsolePeer host = ConsolePeer::Host({"--status-interval", "1"});
+  ASSERT_FALSE(host.Port().empty()) << host.Output();
+  ConsolePeer bot = ConsolePeer::Join(host.Port(), {"--bot", "--bot-seed", "2", "--status-interval", "1"});
 
   // Four status lines a second apart: the last a few seconds into the game.
-  ASSERT_TRUE(bot->WaitForCount("Bot status: ", 4, 30)) << bot->Output();
+  ASSERT_TRUE(bot.Process().WaitForCount("Bot status: ", 4, 30)) << bot.Output();
   const std::regex walked(R"(Bot status: walked (\d+) m)");
   int metres = -1;
-  for (auto it = std::sregex_iterator(bot->Output().begin(), bot->Output().end(), walked);
+  for (auto it = std::sregex_iterator(bot.Output().begin(), bot.Output().end(), walked);
        it != std::sregex_iterator(); ++it)
     metres = platform::ParseInt32((*it)[1].str()).value_or(-1);
-  EXPECT_GE(metres, 3) << bot->Output();
-  EXPECT_TRUE(host->WaitFor(std::regex("Host status: 1 players"), 10)) << host->Output();
+  EXPECT_GE(metres, 3) << bot.Output();
+  EXPECT_TRUE(host.Process().WaitFor(std::regex("Host status: 1 players"), 10)) << host.Output();
 
-  EXPECT_EQ(host->Finish(SIGTERM), 0) << host->Output();
-  EXPECT_EQ(bot->Finish(0, 20), 0) << bot->Output();
+  EXPECT_EQ(host.Process().Finish(SIGTERM), 0) << host.Output();
+  EXPECT_EQ(bot.Process().Finish(0, 20), 0) << bot.Output();
 }
 
 TEST(BotEndToEnd, ABotNeedsACharacterToPlay) {

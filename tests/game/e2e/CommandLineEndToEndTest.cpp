@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/e2e/ConsolePeer.h"
 #include "game/e2e/GameProcess.h"
 #include "platform/content/ContentLibrary.h"
 #include "support/Process.h"
@@ -18,9 +19,10 @@
 
 namespace {
 
+using game_testing::ConsolePeer;
 using game_testing::GameProcess;
 
-const std::string kGame = testing_support::BuiltBinary("apps/quellan/quellan");
+const std::string& kGame = game_testing::GameBinary();
 const std::string kService = testing_support::BuiltBinary("apps/quellan-matchmaker/quellan-matchmaker");
 
 struct Case {
@@ -40,18 +42,6 @@ void ExpectFailures(const std::vector<Case>& cases) {
     EXPECT_NE(result.output.find(c.error), std::string::npos) << result.output;
   }
 }
-
-// A headless game process with its own profile.
-struct Peer {
-  testing_support::TempDirectory profile;
-  std::unique_ptr<GameProcess> process;
-
-  explicit Peer(std::vector<std::string> arguments) {
-    for (const char* fixed : {"--headless", "--profile"}) arguments.emplace_back(fixed);
-    arguments.push_back(profile.Path().string());
-    process = std::make_unique<GameProcess>(kGame, std::move(arguments));
-  }
-};
 
 TEST(CommandLineEndToEnd, StartsThatCannotWorkEndNamingWhatFailed) {
   ExpectFailures({
@@ -102,26 +92,26 @@ TEST(CommandLineEndToEnd, TheContentCheckReadsTheInputMap) {
 }
 
 TEST(CommandLineEndToEnd, ADedicatedHostReportsRefusesAPortInUseAndStopsCleanlyOnASignal) {
-  Peer host({"--host-lan", "--port", "0", "--max-players", "1", "--status-interval", "1"});
-  const auto port = host.process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
-  ASSERT_TRUE(port) << host.process->Output();
-  const std::string address = "127.0.0.1:" + *port;
-  ExpectFailures({{"port in use", "--host-lan --port " + *port, "Could not host on port " + *port}});
+  ConsolePeer host = ConsolePeer::Host({"--max-players", "1", "--status-interval", "1"});
+  const std::string& port = host.Port();
+  ASSERT_FALSE(port.empty()) << host.Output();
+  const std::string address = "127.0.0.1:" + port;
+  ExpectFailures({{"port in use", "--host-lan --port " + port, "Could not host on port " + port}});
 
-  Peer player({"--join", address});
-  ASSERT_TRUE(host.process->WaitForCount("Spawn player ", 1, 30)) << host.process->Output();
-  ASSERT_TRUE(host.process->WaitFor(
+  ConsolePeer player = ConsolePeer::Join(port);
+  ASSERT_TRUE(host.Process().WaitForCount("Spawn player ", 1, 30)) << host.Output();
+  ASSERT_TRUE(host.Process().WaitFor(
       std::regex(
           R"(Host status: 1 players, frame [0-9.]+ ms median, [0-9.]+ ms 99th percentile, \d+ B/s in, \d+ B/s out)"),
       10))
-      << host.process->Output();
+      << host.Output();
   ExpectFailures({{"a full host", "--join " + address + " --timeout 1", "Could not join " + address}});
 
-  EXPECT_EQ(host.process->Finish(SIGTERM), 0) << host.process->Output();
-  EXPECT_NE(host.process->Output().find("Stopping on signal 15"), std::string::npos);
-  EXPECT_EQ(host.process->Count("Spawn player "), 1u) << "the dedicated host plays no one";
-  EXPECT_EQ(player.process->Finish(0, 20), 0) << player.process->Output();
-  EXPECT_NE(player.process->Output().find("The host closed the session"), std::string::npos);
+  EXPECT_EQ(host.Process().Finish(SIGTERM), 0) << host.Output();
+  EXPECT_NE(host.Output().find("Stopping on signal 15"), std::string::npos);
+  EXPECT_EQ(host.Process().Count("Spawn player "), 1u) << "the dedicated host plays no one";
+  EXPECT_EQ(player.Process().Finish(0, 20), 0) << player.Output();
+  EXPECT_NE(player.Output().find("The host closed the session"), std::string::npos);
 }
 
 TEST(CommandLineEndToEnd, JoiningAMatchByNameFailsOnAWrongPasswordOrAnUnlistedName) {
@@ -130,9 +120,9 @@ TEST(CommandLineEndToEnd, JoiningAMatchByNameFailsOnAWrongPasswordOrAnUnlistedNa
   ASSERT_TRUE(httpPort) << service.Output();
   const std::string url = "http://127.0.0.1:" + *httpPort;
   const std::string match = "moor-" + std::to_string(::getpid());
-  Peer host({"--host-online", "--matchmaker", url, "--match-name", match, "--password", "right",
-             "--relay-port", "0"});
-  ASSERT_TRUE(host.process->WaitFor(std::regex("Create match succeeded"), 30)) << host.process->Output();
+  ConsolePeer host({"--host-online", "--matchmaker", url, "--match-name", match, "--password", "right",
+                    "--relay-port", "0"});
+  ASSERT_TRUE(host.Process().WaitFor(std::regex("Create match succeeded"), 30)) << host.Output();
 
   ExpectFailures({
       {"wrong password", "--join-match " + match + " --password wrong --matchmaker " + url,
@@ -141,7 +131,7 @@ TEST(CommandLineEndToEnd, JoiningAMatchByNameFailsOnAWrongPasswordOrAnUnlistedNa
        "--join-match other-" + match + " --matchmaker " + url + " --retries 1 --retry-delay 0.1",
        "No match named 'other-" + match + "' is listed at " + url + " (2 attempts)"},
   });
-  EXPECT_EQ(host.process->Finish(SIGINT), 0) << host.process->Output();
+  EXPECT_EQ(host.Process().Finish(SIGINT), 0) << host.Output();
   // The stopped host's match left the list.
   ExpectFailures(
       {{"after the host stopped", "--join-match " + match + " --matchmaker " + url + " --retries 0",

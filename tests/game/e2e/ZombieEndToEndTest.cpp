@@ -4,98 +4,83 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
-#include <regex>
+#include <optional>
 #include <string>
-#include <vector>
 
-#include "game/e2e/GameProcess.h"
-#include "support/Process.h"
-#include "support/TestWorld.h"
+#include "game/e2e/ConsolePeer.h"
+#include "platform/math/Vector3.h"
 
 namespace {
 
-using game_testing::GameProcess;
+using game_testing::ConsolePeer;
 
-const std::string kGame = testing_support::BuiltBinary("apps/quellan/quellan");
-
-struct Peer {
-  testing_support::TempDirectory profile;
-  std::unique_ptr<GameProcess> process;
-
-  explicit Peer(std::vector<std::string> arguments) {
-    for (const char* fixed : {"--headless", "--stdin", "--profile"}) arguments.emplace_back(fixed);
-    arguments.push_back(profile.Path().string());
-    process = std::make_unique<GameProcess>(kGame, std::move(arguments));
-  }
-  // The value the console prints for `get object field`, or "" when it did not answer in time.
-  std::string Get(const std::string& object, const std::string& field) {
-    const size_t from = process->Output().size();
-    process->Send("get " + object + " " + field);
-    const std::string name = field.substr(field.find('.') + 1);
-    return process->WaitFor(std::regex(name + " = ([^\n]*)"), 10, from).value_or("");
-  }
-  void Run(const std::string& command, const std::string& answer = "[^\n]*") {
-    const size_t from = process->Output().size();
-    process->Send(command);
-    process->WaitFor(std::regex(answer), 10, from);
-  }
-  void Pause(double seconds) { Run("wait " + std::to_string(seconds), ""); }
-  // How many objects of that name the peer has.
-  std::string List(const std::string& name) {
-    const size_t from = process->Output().size();
-    process->Send("list " + name);
-    return process->WaitFor(std::regex(R"((\d+) object\(s\))"), 10, from).value_or("");
-  }
-  int Hp(const std::string& object) { return std::stoi("0" + Get(object, "DamageManager.HP")); }
-  // Polls `condition` about every `pause` seconds, at most `tries` times.
-  template <class F>
-  bool Until(F condition, int tries, double pause = 0.5) {
-    for (int i = 0; i < tries; ++i) {
-      if (condition()) return true;
-      Pause(pause);
-    }
-    return condition();
-  }
-};
+constexpr float kChestHeight = 1.1f;  // within a zombie's body hit-box
+// A rise 8 m south of where the zombies gathered, from which they are in sight.
+const platform::Vector3 kLookout(35, 11.5f, 24);
+constexpr int kMostShots = 15;  // three hits on the body kill; the rest allow for misses
 
 TEST(ZombieEndToEnd, ZombiesFromASpawnerWalkToAPlayerAndKillItAndItRespawns) {
-  ASSERT_TRUE(std::filesystem::exists(kGame)) << kGame;
-  Peer host({"--host-lan", "--host-player", "--port", "0"});
-  const auto port = host.process->WaitFor(std::regex(R"(Hosting on port (\d+))"), 30);
-  ASSERT_TRUE(port) << host.process->Output();
-  Peer client({"--join", "127.0.0.1:" + *port});
-  ASSERT_TRUE(host.process->WaitForCount("Spawn player ", 2, 60)) << host.process->Output();
-  std::string id;
-  ASSERT_TRUE(client.Until(
-      [&] { return !(id = client.Get("Game", "GameManager.PlayerNetID")).empty() && id != "-1"; }, 40));
-  const std::string me = "\"Farmer[DamageManager.NetID=" + id + "]\"";
-  ASSERT_TRUE(host.Until([&] { return host.Hp(me) == 100; }, 40)) << host.process->Output();
+  ASSERT_TRUE(std::filesystem::exists(game_testing::GameBinary())) << game_testing::GameBinary();
+  ConsolePeer host = ConsolePeer::Host({"--host-player"});
+  ASSERT_FALSE(host.Port().empty()) << host.Output();
+  ConsolePeer client = ConsolePeer::Join(host.Port());
+  ASSERT_TRUE(host.Process().WaitForCount("Spawn player ", 2, 60)) << host.Output();
+  const std::string id = client.OwnId();
+  ASSERT_FALSE(id.empty()) << client.Output();
+  const std::string me = game_testing::CharacterSelector(id);
+  ASSERT_TRUE(host.Until([&] { return host.Hp(me) == 100; }, 40, 0.5)) << host.Output();
 
   // The client stands in the middle of the northern spawner's area, 45 m from the spawn points.
-  host.Run("set ZombieSpawnerNorth EnemySpawner.TimeSpawn 1", "TimeSpawn = ");
-  host.Run("call " + me + " CharacterSystem.CmdOnSpawned (35,12,32)", "CmdOnSpawned");
-  ASSERT_TRUE(
-      host.Until([&] { return host.Get("ZombieSpawnerNorth", "EnemySpawner.ObjectsNumber") == "5"; }, 40))
-      << host.process->Output();
+  host.Ask("set ZombieSpawnerNorth EnemySpawner.TimeSpawn 1", "TimeSpawn = ");
+  host.Call(me, "CharacterSystem.CmdOnSpawned", "(35,12,32)");
+  ASSERT_TRUE(host.Until([&] { return host.Get("ZombieSpawnerNorth", "EnemySpawner.ObjectsNumber") == "5"; },
+                         40, 0.5))
+      << host.Output();
   // The host's zombies reach the client; the client's copy of the spawner makes none of its own.
-  EXPECT_TRUE(client.Until([&] { return client.List("Zombie") == host.List("Zombie"); }, 10));
+  EXPECT_TRUE(client.Until([&] { return client.List("Zombie") == host.List("Zombie"); }, 10, 0.5));
 
   // They walk up and strike: its health falls on the host and then on its own peer, down to 0.
-  ASSERT_TRUE(host.Until([&] { return host.Hp(me) < 100; }, 120)) << host.process->Output();
-  EXPECT_TRUE(client.Until([&] { return client.Hp(me) < 100; }, 10)) << client.process->Output();
-  ASSERT_TRUE(host.Until([&] { return host.Hp(me) == 0; }, 120)) << host.process->Output();
-  EXPECT_TRUE(client.Until([&] { return client.Hp(me) == 0; }, 10)) << client.process->Output();
-  EXPECT_TRUE(host.process->WaitForCount("Farmer " + id + " was killed by -1", 1, 10))
-      << host.process->Output();
+  const auto hurt = [&](ConsolePeer& peer) {
+    const int hp = peer.Hp(me);
+    return hp >= 0 && hp < 100;
+  };
+  ASSERT_TRUE(host.Until([&] { return hurt(host); }, 120, 0.5)) << host.Output();
+  EXPECT_TRUE(client.Until([&] { return hurt(client); }, 10, 0.5)) << client.Output();
+  ASSERT_TRUE(host.Until([&] { return host.Hp(me) == 0; }, 120, 0.5)) << host.Output();
+  EXPECT_TRUE(client.Until([&] { return client.Hp(me) == 0; }, 10, 0.5)) << client.Output();
+  EXPECT_TRUE(host.Process().WaitForCount("Farmer " + id + " was killed by -1", 1, 10)) << host.Output();
 
-  client.Run("call " + me + " DamageManager.ReSpawn -1", "ReSpawn");
-  ASSERT_TRUE(host.Until([&] { return host.Hp(me) > 0; }, 20)) << host.process->Output();
+  client.Call(me, "DamageManager.ReSpawn", "-1");
+  ASSERT_TRUE(host.Until([&] { return host.Hp(me) > 0; }, 20, 0.5)) << host.Output();
 
-  for (Peer* peer : {&host, &client}) {
-    peer->process->Send("quit");
-    EXPECT_EQ(peer->process->Finish(0, 20), 0) << peer->process->Output();
+  // Back on a rise a few metres from the zombies with a rifle and cartridges, it shoots the first
+  // one in the chest until the host has it dead, aiming again before each shot as it walks up.
+  ASSERT_TRUE(host.Place(me, kLookout)) << host.Output();
+  client.Call(me, "CharacterInventory.AddItemByIndex", "1 1 30");
+  client.Call(me, "CharacterInventory.EquipItemByItemIndex", "1");
+  client.Call(me, "CharacterInventory.AddItemByIndex", "3 60 -1");
+  ASSERT_TRUE(client.GetUntil("RifleView", "FPSWeaponEquipment.Info", "30/60")) << client.Output();
+  int hp = host.Hp("Zombie");
+  for (int shot = 0; shot < kMostShots && hp > 0; ++shot) {
+    const std::optional<platform::Vector3> from = client.Where(me), to = host.Where("Zombie");
+    ASSERT_TRUE(from && to) << host.Output();
+    client.LookAt(me, *from + platform::Vector3(0, game_testing::kEyeHeight, 0),
+                  *to + platform::Vector3(0, kChestHeight, 0));
+    client.Call("RifleView", "FPSWeaponEquipment.Trigger");
+    client.Call("RifleView", "FPSWeaponEquipment.OnTriggerRelease");
+    // A miss (it stepped aside meanwhile) aims again.
+    const int before = hp;
+    host.Until([&] { return (hp = host.Hp("Zombie")) < before; }, 10);
   }
+  ASSERT_EQ(hp, 0) << host.Output() << client.Output();
+  // It died by the client's hand on both peers and left its body on the host; a cartridge that
+  // went on through it may have killed the one behind too.
+  const std::string killed = "Zombie -1 was killed by " + id;
+  EXPECT_TRUE(host.Process().WaitForCount(killed, 1, 10)) << host.Output();
+  EXPECT_TRUE(client.Process().WaitForCount(killed, 1, 10)) << client.Output();
+  EXPECT_TRUE(host.Until([&] { return host.List("ZombieDeadBody") > 0; })) << host.Output();
+
+  for (ConsolePeer* peer : {&host, &client}) EXPECT_TRUE(peer->Quit()) << peer->Output();
 }
 
 }  // namespace
