@@ -56,11 +56,12 @@ void UseAt(ConsolePeer& owner, ConsolePeer& host, const std::string& character, 
   owner.Call(character, "CharacterSystem.Interactive", Argument(eye) + " " + Argument(target - eye));
 }
 
-// The host's spawner makes items until one named `name` lies in the world; where the host has it.
+// The host's spawner makes items until one named `name` lies in the world (the HUD has objects of
+// such names too); where the host has it.
 std::optional<Vector3> SpawnedItem(ConsolePeer& host, const std::string& spawner, const std::string& name) {
   std::optional<Vector3> at;
   host.Until([&] {
-    if ((at = host.Where(name))) return true;
+    if ((at = host.Where(name + "[ItemData.ItemName=" + name + "]"))) return true;
     host.Call(spawner, "ItemSpawner.Spawn");
     return false;
   });
