@@ -28,6 +28,8 @@ const Vector3 kDoorLeaf(-7.5f, 6.45f, 20.1f);
 const Vector3 kBeforeDoor(-7.5f, 6.5f, 18.6f);
 // Beside a thing lying on the ground: a metre off, high enough to land on any slope there.
 const Vector3 kBeside(0, 1, -1);
+// Beside a backpack, clear of the body that fell there.
+const Vector3 kBesideBody(-2, 1, 0);
 constexpr float kBackpackMiddle = 0.3f;
 
 std::string Argument(Vector3 v) {
@@ -56,12 +58,21 @@ void UseAt(ConsolePeer& owner, ConsolePeer& host, const std::string& character, 
   owner.Call(character, "CharacterSystem.Interactive", Argument(eye) + " " + Argument(target - eye));
 }
 
+// Where the host has an object, or nothing at once when it has none.
+std::optional<Vector3> WhereIfAny(ConsolePeer& host, const std::string& selector) {
+  const std::string line =
+      host.Ask("get " + selector + " Transform.position", R"(position = [^\n]*|No object[^\n]*)");
+  Vector3 at;
+  if (std::sscanf(line.c_str(), "position = (%f, %f, %f)", &at.x, &at.y, &at.z) != 3) return std::nullopt;
+  return at;
+}
+
 // The host's spawner makes items until one named `name` lies in the world (the HUD has objects of
 // such names too); where the host has it.
 std::optional<Vector3> SpawnedItem(ConsolePeer& host, const std::string& spawner, const std::string& name) {
   std::optional<Vector3> at;
   host.Until([&] {
-    if ((at = host.Where(name + "[ItemData.ItemName=" + name + "]"))) return true;
+    if ((at = WhereIfAny(host, name + "[ItemData.ItemName=" + name + "]"))) return true;
     host.Call(spawner, "ItemSpawner.Spawn");
     return false;
   });
@@ -142,7 +153,7 @@ TEST(SurvivalEndToEnd, APlayerLootsEatsOpensTheDoorAndDiesAndAnotherTakesItsBack
   // The other player takes it up and holds the food and the rifle.
   const int ownFood = Count(finder, b, kFood);
   ASSERT_EQ(Count(finder, b, kRifle), 0) << finder.Output();
-  ASSERT_TRUE(host.Place(b, *backpack + kBeside)) << "not at the backpack\n" << host.Output();
+  ASSERT_TRUE(host.Place(b, *backpack + kBesideBody)) << "not at the backpack\n" << host.Output();
   UseAt(finder, host, b, *backpack + Vector3(0, kBackpackMiddle, 0));
   EXPECT_TRUE(finder.Until([&] { return Count(finder, b, kRifle) == 1; }))
       << "no rifle from the backpack\n"
