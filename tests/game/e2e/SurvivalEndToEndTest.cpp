@@ -23,14 +23,17 @@ using platform::Vector3;
 // Catalogue indices.
 constexpr int kRifle = 1;
 constexpr int kFood = 6;
-// The front door's leaf, closed, and a spot on the path 1.5 m in front of it.
+// The front door's leaf, closed.
 const Vector3 kDoorLeaf(-7.5f, 6.45f, 20.1f);
-const Vector3 kBeforeDoor(-7.5f, 6.5f, 18.6f);
-// Beside a thing lying on the ground: a metre off, high enough to land on any slope there.
-const Vector3 kBeside(0, 1, -1);
-// Beside a backpack, clear of the body that fell there.
-const Vector3 kBesideBody(-2, 1, 0);
+// Where to stand, from what to use: the leaf from the path in front of it; a thing on the ground from
+// a metre off; a backpack from clear of the body that fell there. High enough to land on any slope,
+// and more than one, for a spot whose ground lies too far below or that a placement missed.
+const std::vector<Vector3> kBeforeDoor{{0, 0.5f, -1.5f}, {0.3f, 0.5f, -1.5f}};
+const std::vector<Vector3> kBeside{{0, 1, -1}, {1, 1, 0}, {-1, 1, 0}, {0, 1, 1}};
+const std::vector<Vector3> kBesideBody{{-2, 1, 0}, {2, 1, 0}, {0, 1, -2}};
 constexpr float kBackpackMiddle = 0.3f;
+// Within the use ray's length of the eye, with room for the thing's own size.
+constexpr float kUseReach = 2.7f;
 
 std::string Argument(Vector3 v) {
   char text[96];
@@ -48,6 +51,19 @@ int Count(ConsolePeer& peer, const std::string& character, int index) {
 
 int Hungry(ConsolePeer& peer, const std::string& character) {
   return Number(peer.Get(character, "CharacterLiving.Hungry"));
+}
+
+// The host places the character at the first of the spots around `target` from which its eye is
+// within reach of it.
+bool StandBy(ConsolePeer& host, const std::string& character, Vector3 target,
+             const std::vector<Vector3>& spots) {
+  for (const Vector3& spot : spots) {
+    if (!host.Place(character, target + spot)) continue;
+    const std::optional<Vector3> feet = host.Where(character);
+    if (feet && (*feet + Vector3(0, game_testing::kEyeHeight, 0) - target).Magnitude() < kUseReach)
+      return true;
+  }
+  return false;
 }
 
 // The owner's use ray from its eye, as the host holds the character, at `target`.
@@ -81,7 +97,7 @@ std::optional<Vector3> SpawnedItem(ConsolePeer& host, const std::string& spawner
 
 // The owner stands beside the item and uses it until its inventory holds more of it.
 bool PickUp(ConsolePeer& owner, ConsolePeer& host, const std::string& character, Vector3 item, int index) {
-  if (!host.Place(character, item + kBeside)) return false;
+  if (!StandBy(host, character, item, kBeside)) return false;
   const int before = Count(owner, character, index);
   UseAt(owner, host, character, item);
   return owner.Until([&] { return Count(owner, character, index) > before; }, 40);
@@ -133,7 +149,7 @@ TEST(SurvivalEndToEnd, APlayerLootsEatsOpensTheDoorAndDiesAndAnotherTakesItsBack
 
   // The front door opens for every peer.
   ASSERT_EQ(host.Get("Door", "DoorFrame.IsOpen"), "False") << host.Output();
-  ASSERT_TRUE(host.Place(a, kBeforeDoor)) << "not at the door\n" << host.Output();
+  ASSERT_TRUE(StandBy(host, a, kDoorLeaf, kBeforeDoor)) << "not at the door\n" << host.Output();
   UseAt(looter, host, a, kDoorLeaf);
   for (ConsolePeer* peer : everyone)
     EXPECT_TRUE(peer->GetUntil("Door", "DoorFrame.IsOpen", "True")) << "door shut\n" << peer->Output();
@@ -153,8 +169,9 @@ TEST(SurvivalEndToEnd, APlayerLootsEatsOpensTheDoorAndDiesAndAnotherTakesItsBack
   // The other player takes it up and holds the food and the rifle.
   const int ownFood = Count(finder, b, kFood);
   ASSERT_EQ(Count(finder, b, kRifle), 0) << finder.Output();
-  ASSERT_TRUE(host.Place(b, *backpack + kBesideBody)) << "not at the backpack\n" << host.Output();
-  UseAt(finder, host, b, *backpack + Vector3(0, kBackpackMiddle, 0));
+  const Vector3 middle = *backpack + Vector3(0, kBackpackMiddle, 0);
+  ASSERT_TRUE(StandBy(host, b, middle, kBesideBody)) << "not at the backpack\n" << host.Output();
+  UseAt(finder, host, b, middle);
   EXPECT_TRUE(finder.Until([&] { return Count(finder, b, kRifle) == 1; }))
       << "no rifle from the backpack\n"
       << host.Output() << finder.Output();
