@@ -39,7 +39,7 @@ TEST(CarryingEndToEnd, ARifleInHandShowsOnTheHostAndOnClientsThatJoinLater) {
       << first.Output();
   first.Call(character, "CharacterInventory.EquipItemByItemIndex", "1");
   // The rifle in the hand, its holster on the back hidden, the axe back on the belt.
-  const std::string equipment = "1,-1,-1,4,-1,-1,-1,-1,-1,-1,";
+  const std::string equipment = "1,-1,-1,4,-1,-1,-1,-1,-1,-1,-1,";
   ExpectShows(first, character, equipment, 2);
   ExpectShows(host, character, equipment, 1);
 
