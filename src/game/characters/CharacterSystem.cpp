@@ -602,10 +602,16 @@ void CharacterSystem::SpawnAt(platform::Vector3 position) {
 
 bool CharacterSystem::BeforePlacement(const platform::Vector3& position) {
   if (!placedAt_) return false;
-  const float arrival = TopSpeeds().horizontal * PlayRules::kPositionBurstSeconds;
-  if ((position - *placedAt_).Magnitude() > arrival &&
-      platform::Clock::Now() - placedTime_ < PlayRules::kPlacementWaitSeconds)
-    return true;
+  // The owner can have gone only as far from the placement as the time since it allows; a position
+  // farther off was sent before the owner heard of the placement, even one close to it.
+  const float elapsed = platform::Clock::Now() - placedTime_;
+  const MovementLimits top = TopSpeeds();
+  const platform::Vector3 offset = position - *placedAt_;
+  const float across = std::sqrt(offset.x * offset.x + offset.z * offset.z);
+  const bool arrived = across <= top.horizontal * elapsed + PlayRules::kPlacementArrivalSlack &&
+                       offset.y <= top.up * elapsed + PlayRules::kPlacementArrivalSlack &&
+                       -offset.y <= top.down * elapsed + PlayRules::kPlacementFallSlack;
+  if (!arrived && elapsed < PlayRules::kPlacementWaitSeconds) return true;
   placedAt_.reset();
   return false;
 }

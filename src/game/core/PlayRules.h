@@ -45,6 +45,10 @@ inline constexpr float kLevelCeilingMetres = 200.0f;
 // After the host places a character, the owner's claims sent before it learnt of the placement are
 // dropped (not refused) until one comes from near the new place, or for at most this long.
 inline constexpr float kPlacementWaitSeconds = 2.0f;
+// A claim counts as from the new place when it is within what the owner's top speeds cover since
+// the placement, plus these slacks (the owner settles onto the ground below the placed point).
+inline constexpr float kPlacementArrivalSlack = 0.5f;
+inline constexpr float kPlacementFallSlack = 1.0f;
 // A refused position tells the owner where the host has it, at most this often.
 inline constexpr float kCorrectionIntervalSeconds = 0.5f;
 

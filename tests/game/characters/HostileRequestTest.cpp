@@ -154,6 +154,22 @@ TEST_F(HostileRequests, TheHostKeepsItsStateAgainstEachForgedRequest) {
   EXPECT_LT((AttackerOnHost().positionSync.Get() - Own(Attacker()).Transform().Position()).Magnitude(), 0.5f);
 }
 
+// A position the owner sent just before the host placed it a few metres away arrives after the
+// placement: it is dropped, not taken, so neither the host's copy nor the owner is pulled back.
+TEST_F(HostileRequests, AClaimSentBeforeAPlacementDoesNotPullTheCharacterBack) {
+  const Vector3 before = AttackerOnHost().positionSync.Get();
+  const Vector3 placed = GamePeers::GroundAt(Host(), 45.5f, 40);
+  {
+    platform::WorldScope scope(Host());
+    AttackerOnHost().CmdOnSpawned(placed);
+  }
+  Forge(&CharacterSystem::CmdUpdateTransform, before, 0.0f);  // still in flight when the host placed it
+  peers_.Step(25);
+  EXPECT_LT((AttackerOnHost().positionSync.Get() - placed).Magnitude(), 0.5f);
+  EXPECT_LT((Own(Attacker()).Transform().Position() - placed).Magnitude(), 0.5f);
+  EXPECT_FALSE(Host().Logs().Contains("is out of its reach"));
+}
+
 // Every moving platform of the default world carries its riders no faster than the rules allow.
 TEST(HonestPlayer, TheLevelsPlatformsStayWithinThePlatformSpeed) {
   GamePeers peers(0);
