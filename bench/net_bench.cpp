@@ -420,6 +420,7 @@ void HostUnderLoad(benchmark::State& state) {
   const auto& watchedStats = NetworkSession::Of(*watched.world).Stats();
   const uint64_t enetBefore = watched.enet->BytesReceived(), packetsBefore = watched.enet->PacketsReceived();
   const uint64_t framesBefore = watchedStats.bytesReceived;
+  const uint64_t hostSentBefore = host.enet->PacketsSent(), hostReceivedBefore = host.enet->PacketsReceived();
   session.HostClock() = NetClock();
   int64_t frame = 0;
   double valueBytes = 0;
@@ -450,6 +451,10 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["host_dispatch_ms"] =
       session.HostClock().dispatchSeconds * 1000 / static_cast<double>(frame);
   state.counters["host_flush_ms"] = session.HostClock().flushSeconds * 1000 / static_cast<double>(frame);
+  state.counters["host_datagrams_out_per_frame"] =
+      static_cast<double>(host.enet->PacketsSent() - hostSentBefore) / static_cast<double>(frame);
+  state.counters["host_datagrams_in_per_frame"] =
+      static_cast<double>(host.enet->PacketsReceived() - hostReceivedBefore) / static_cast<double>(frame);
   state.counters["values_Bps"] = valueBytes / seconds;  // what changed, all of which each client needs
   state.counters["messages_Bps"] = frameBytes / seconds;
   state.counters["enet_Bps"] = enetBytes / seconds;
@@ -458,12 +463,14 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["udp_ip_per_message_byte"] = (enetBytes + datagrams * kUdpIpHeader) / frameBytes;
   std::printf(
       "HostUnderLoad %d clients, state %s: host network %.4f ms per frame (dispatch %.4f, flush %.4f); "
-      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client\n",
+      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client; the host "
+      "sends %.1f and receives %.1f datagrams a frame\n",
       clientCount,
       sendRate > 0 ? (std::to_string(static_cast<int>(sendRate)) + " Hz").c_str() : "every frame",
       state.counters["host_net_ms_per_frame"].value, state.counters["host_dispatch_ms"].value,
       state.counters["host_flush_ms"].value, state.counters["udp_ip_per_message_byte"].value,
-      datagrams / seconds);
+      datagrams / seconds, state.counters["host_datagrams_out_per_frame"].value,
+      state.counters["host_datagrams_in_per_frame"].value);
 }
 // Clients, then state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is
 // the default now).
