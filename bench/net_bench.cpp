@@ -1,8 +1,13 @@
 // Networking costs: the wire encoding against memcpy of the same bytes, the bytes one character
 // position update costs, and a host serving many ENet clients on loopback (network CPU per host
 // frame, bytes per second each client receives against what the messages themselves hold, with
-// UDP and IPv4 headers counted). HostUnderLoad prints one line per case.
+// UDP and IPv4 headers counted), and what the kernel charges per loopback datagram, the floor
+// under the host's figure. HostUnderLoad and LoopbackDatagramCost print one line per case.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -420,6 +425,7 @@ void HostUnderLoad(benchmark::State& state) {
   const auto& watchedStats = NetworkSession::Of(*watched.world).Stats();
   const uint64_t enetBefore = watched.enet->BytesReceived(), packetsBefore = watched.enet->PacketsReceived();
   const uint64_t framesBefore = watchedStats.bytesReceived;
+  const uint64_t hostSentBefore = host.enet->PacketsSent(), hostReceivedBefore = host.enet->PacketsReceived();
   session.HostClock() = NetClock();
   int64_t frame = 0;
   double valueBytes = 0;
@@ -450,6 +456,10 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["host_dispatch_ms"] =
       session.HostClock().dispatchSeconds * 1000 / static_cast<double>(frame);
   state.counters["host_flush_ms"] = session.HostClock().flushSeconds * 1000 / static_cast<double>(frame);
+  state.counters["host_datagrams_out_per_frame"] =
+      static_cast<double>(host.enet->PacketsSent() - hostSentBefore) / static_cast<double>(frame);
+  state.counters["host_datagrams_in_per_frame"] =
+      static_cast<double>(host.enet->PacketsReceived() - hostReceivedBefore) / static_cast<double>(frame);
   state.counters["values_Bps"] = valueBytes / seconds;  // what changed, all of which each client needs
   state.counters["messages_Bps"] = frameBytes / seconds;
   state.counters["enet_Bps"] = enetBytes / seconds;
@@ -458,12 +468,14 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["udp_ip_per_message_byte"] = (enetBytes + datagrams * kUdpIpHeader) / frameBytes;
   std::printf(
       "HostUnderLoad %d clients, state %s: host network %.4f ms per frame (dispatch %.4f, flush %.4f); "
-      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client\n",
+      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client; the host "
+      "sends %.1f and receives %.1f datagrams a frame\n",
       clientCount,
       sendRate > 0 ? (std::to_string(static_cast<int>(sendRate)) + " Hz").c_str() : "every frame",
       state.counters["host_net_ms_per_frame"].value, state.counters["host_dispatch_ms"].value,
       state.counters["host_flush_ms"].value, state.counters["udp_ip_per_message_byte"].value,
-      datagrams / seconds);
+      datagrams / seconds, state.counters["host_datagrams_out_per_frame"].value,
+      state.counters["host_datagrams_in_per_frame"].value);
 }
 // Clients, then state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is
 // the default now).
@@ -475,6 +487,87 @@ BENCHMARK(HostUnderLoad)
     ->Args({24, 20})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
+
+// --- what the kernel charges per datagram
+
+// The floor under HostUnderLoad: a 200-byte datagram to each of 24 loopback sockets, one system
+// call each and all in one, and as many received one by one and all at once. On loopback the
+// sender's call also delivers into the receiving socket, so a send costs both halves.
+void LoopbackDatagramCost(benchmark::State& state) {
+  constexpr int kPeers = 24;
+  const auto openSocket = [] {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    return std::pair{fd, address};
+  };
+  const auto [hostSocket, hostAddress] = openSocket();
+  std::vector<std::pair<int, sockaddr_in>> peers;
+  for (int i = 0; i < kPeers; ++i) peers.push_back(openSocket());
+  std::vector<uint8_t> payload(200, 7);
+  std::vector<std::vector<uint8_t>> inbox(kPeers, std::vector<uint8_t>(2048));
+  std::vector<iovec> vectors(kPeers);
+  std::vector<mmsghdr> messages(kPeers);
+  const auto prepare = [&](bool sending) {
+    for (int i = 0; i < kPeers; ++i) {
+      const auto index = static_cast<size_t>(i);
+      vectors[index] = sending ? iovec{payload.data(), payload.size()} : iovec{inbox[index].data(), 2048};
+      messages[index] = mmsghdr{};
+      messages[index].msg_hdr.msg_name = sending ? &peers[index].second : nullptr;
+      messages[index].msg_hdr.msg_namelen = sending ? sizeof(sockaddr_in) : 0;
+      messages[index].msg_hdr.msg_iov = &vectors[index];
+      messages[index].msg_hdr.msg_iovlen = 1;
+    }
+  };
+  const auto drainPeers = [&] {
+    for (auto& [fd, address] : peers) recv(fd, inbox[0].data(), inbox[0].size(), 0);
+  };
+  const auto fillHost = [&] {
+    for (auto& [fd, address] : peers)
+      sendto(fd, payload.data(), 40, 0, reinterpret_cast<const sockaddr*>(&hostAddress), sizeof(hostAddress));
+  };
+  double eachSend = 0, batchSend = 0, eachReceive = 0, batchReceive = 0;
+  for (auto _ : state) {
+    double started = ThreadSeconds();
+    for (auto& [fd, address] : peers)
+      sendto(hostSocket, payload.data(), payload.size(), 0, reinterpret_cast<const sockaddr*>(&address),
+             sizeof(address));
+    eachSend += ThreadSeconds() - started;
+    drainPeers();
+    prepare(true);
+    started = ThreadSeconds();
+    sendmmsg(hostSocket, messages.data(), kPeers, 0);
+    batchSend += ThreadSeconds() - started;
+    drainPeers();
+    fillHost();
+    started = ThreadSeconds();
+    for (int i = 0; i < kPeers; ++i) recv(hostSocket, inbox[0].data(), inbox[0].size(), 0);
+    eachReceive += ThreadSeconds() - started;
+    fillHost();
+    prepare(false);
+    started = ThreadSeconds();
+    recvmmsg(hostSocket, messages.data(), kPeers, MSG_DONTWAIT, nullptr);
+    batchReceive += ThreadSeconds() - started;
+  }
+  for (auto& [fd, address] : peers) close(fd);
+  close(hostSocket);
+  const double datagrams = static_cast<double>(state.iterations()) * kPeers;
+  state.counters["sendmsg_us"] = eachSend * 1e6 / datagrams;
+  state.counters["sendmmsg_us"] = batchSend * 1e6 / datagrams;
+  state.counters["recvmsg_us"] = eachReceive * 1e6 / datagrams;
+  state.counters["recvmmsg_us"] = batchReceive * 1e6 / datagrams;
+  std::printf(
+      "LoopbackDatagramCost: a datagram costs %.2f us to send alone, %.2f in one call for %d; %.2f to "
+      "receive "
+      "alone, %.2f in one call\n",
+      state.counters["sendmsg_us"].value, state.counters["sendmmsg_us"].value, kPeers,
+      state.counters["recvmsg_us"].value, state.counters["recvmmsg_us"].value);
+}
+BENCHMARK(LoopbackDatagramCost)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace platform::net

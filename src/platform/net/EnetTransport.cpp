@@ -11,6 +11,8 @@ constexpr size_t kChannels = 2;
 // Disconnect codes we send, so the other side can tell a refusal from a time-out (code 0).
 constexpr enet_uint32 kClosedCode = 1;
 constexpr enet_uint32 kKickedCode = 2;
+// The most datagrams one enet_host_service reads before it returns.
+constexpr enet_uint32 kDatagramsPerService = 256;
 
 void* Tag(ConnectionId id) { return reinterpret_cast<void*>(static_cast<intptr_t>(id) + 1); }
 bool Untag(const ENetPeer* peer, ConnectionId& id) {
@@ -98,15 +100,23 @@ void EnetTransport::Send(ConnectionId connection, TransportChannel channel, std:
 void EnetTransport::Poll(std::vector<TransportEvent>& events) {
   if (!host_) return;
   ENetEvent event;
-  // Bounded, so a peer that sends faster than we read cannot keep one frame from ending. One
-  // service reads every datagram waiting; the events it queued are then taken without going back
-  // to the socket and the peer list for each.
+  // A service reads the datagrams waiting and queues the events they carry; check_events takes
+  // that queue without the socket. The socket needs another read in this poll only when the last
+  // one may have stopped short: on a connection event, or after a full batch. Every read costs a
+  // system call and two passes over the peers, which at 60 polls a second is not nothing.
+  // Bounded, so a peer that sends faster than we read cannot keep one frame from ending.
   int budget = 4096;
-  int got = enet_host_service(host_, &event, 0);
-  while (got > 0 && budget-- > 0) {
+  bool readAgain = true;
+  while (budget-- > 0) {
+    int got = enet_host_check_events(host_, &event);
+    if (got == 0 && readAgain) {
+      const enet_uint32 before = host_->totalReceivedPackets;
+      got = enet_host_service(host_, &event, 0);
+      readAgain = host_->totalReceivedPackets - before >= kDatagramsPerService ||
+                  (got > 0 && event.type != ENET_EVENT_TYPE_RECEIVE);
+    }
+    if (got <= 0) return;
     Handle(event, events);
-    got = enet_host_check_events(host_, &event);
-    if (got == 0) got = enet_host_service(host_, &event, 0);
   }
 }
 

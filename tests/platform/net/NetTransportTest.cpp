@@ -2,6 +2,7 @@
 // disconnect reasons, for the in-process link and for ENet on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -131,6 +132,49 @@ TEST(NetTransport, EnetOnAnEphemeralPortDeliversInOrderAndReportsDisconnects) {
   EXPECT_NE(second.FirstConnected(0), id);  // numbers are never reused
   again->Close();
   ASSERT_TRUE(second.Until([&] { return second.Has(0, TransportEvent::Type::Disconnected, "closed"); }));
+}
+
+// Loopback delivers a datagram while sendmsg runs, so what a peer flushed is waiting when the
+// listener polls. One poll takes all of it: past a connection event, which ends a socket read
+// early, and past the most datagrams one read takes.
+TEST(NetTransport, EnetPollTakesEveryDatagramWaiting) {
+  auto listener = EnetTransport::Listen(0, 2, EnetOptions{});
+  ASSERT_NE(listener, nullptr);
+  auto first = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  Pump pump({listener.get(), first.get()});
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Has(0, TransportEvent::Type::Connected) && pump.Has(1, TransportEvent::Type::Connected);
+  }));
+  std::vector<TransportEvent> events;
+  const auto countOf = [&](TransportEvent::Type type) {
+    return std::count_if(events.begin(), events.end(),
+                         [&](const TransportEvent& e) { return e.type == type; });
+  };
+
+  // The second client's last handshake step waits on the socket ahead of the first client's data.
+  auto second = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  second->Flush();
+  listener->Poll(events);
+  ASSERT_TRUE(events.empty());
+  second->Poll(events);
+  ASSERT_EQ(countOf(TransportEvent::Type::Connected), 1);
+  second->Flush();
+  events.clear();
+  const auto sendSeparately = [&](int datagrams) {
+    for (int i = 0; i < datagrams; ++i) {
+      first->Send(0, TransportChannel::ReliableOrdered, Text(std::to_string(i)));
+      first->Flush();
+    }
+  };
+  sendSeparately(10);
+  listener->Poll(events);
+  EXPECT_EQ(countOf(TransportEvent::Type::Connected), 1);
+  EXPECT_EQ(countOf(TransportEvent::Type::Received), 10);
+
+  events.clear();
+  sendSeparately(400);
+  listener->Poll(events);
+  EXPECT_EQ(countOf(TransportEvent::Type::Received), 400);
 }
 
 TEST(NetTransport, ReliableLogicalChannelsShareOneOrderedStream) {
