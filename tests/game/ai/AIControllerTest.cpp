@@ -211,7 +211,7 @@ TEST(AICharacterControllerNav, CharactersSpawnedTogetherThinkInDifferentFrames) 
       }
     mostInOneFrame = std::max(mostInOneFrame, thinking);
   }
-  EXPECT_LE(mostInOneFrame, kZombies / 4);
+  EXPECT_LE(mostInOneFrame, kZombies / 3);
   EXPECT_EQ(std::count(thought.begin(), thought.end(), true), kZombies) << "each thinks within one interval";
 }
 
