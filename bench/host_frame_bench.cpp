@@ -42,6 +42,7 @@
 #include "platform/core/World.h"
 #include "platform/math/Rng.h"
 #include "platform/nav/NavigationAgent.h"
+#include "platform/nav/NavigationMesh.h"
 #include "platform/net/EnetTransport.h"
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
@@ -261,6 +262,8 @@ class GoalScene {
     auto* terrain = peer.FindFirst<platform::Terrain>();
     if (!terrain) return false;
     terrain->SetTreeInstances(GoalTrees(*terrain));
+    // The mesh the level baked as it loaded is baked again with these trees, as if they came with it.
+    if (platform::NavigationMesh* nav = platform::NavigationMesh::Find(peer)) nav->Bake();
     for (quellan::EnemySpawner* spawner : peer.FindAll<quellan::EnemySpawner>()) spawner->MaxObject = 0;
     return true;
   }

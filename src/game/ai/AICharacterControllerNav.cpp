@@ -34,7 +34,9 @@ void AICharacterControllerNav::Describe(platform::net::NetTypeInfo<AICharacterCo
 
 void AICharacterControllerNav::OnFirstRun() {
   AIControllerBase::OnFirstRun();
-  timeTmp = platform::Clock::Now();
+  // Characters spawned together would otherwise all think, and plan their paths, in one frame.
+  const float rate = playerNear_ ? AIUpdateRate : FarThinkRate;
+  timeTmp = platform::Clock::Now() - (rate > 0 ? platform::Random::Range(0.0f, 1 / rate) : 0.0f);
   if (!navAgent) navAgent = Get<platform::NavigationAgent>();
   platform::NavigationAgent* agent = navAgent.Get();
   if (!agent) return;

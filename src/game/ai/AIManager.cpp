@@ -1,6 +1,9 @@
 #include "game/ai/AIManager.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/World.h"
+#include "platform/nav/NavigationMesh.h"
+#include "platform/net/NetworkSession.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -14,6 +17,13 @@ void AIManager::Describe(platform::TypeInfo<AIManager>& t) {
   t.Field("TargetTypeCount", &AIManager::TargetTypeCount);
   t.Method("IsPlayerAround", &AIManager::IsPlayerAround);
   t.Method("Clear", &AIManager::Clear);
+}
+
+void AIManager::OnCreate() {
+  // The mesh bakes when the level loads if it exists by then; made later by the first agent, it
+  // would bake in the middle of the game, in the frame that agent first walks.
+  platform::World& world = Object().OwnerWorld();
+  if (!platform::net::NetworkSession::Of(world).IsRemoteClient()) platform::NavigationMesh::Of(world);
 }
 
 void AIManager::OnFrame() {

@@ -2,7 +2,8 @@
 // AIManager: the level's registry of AI targets, one TargetCollector per tag that a controller
 // asked for, refreshed by a tag search at most every UpdateInterval seconds and only for the tags
 // asked for since the last refresh. The hub's `aiManager`; GameManager.QuitGame clears it. Runs on
-// every peer but only the host's controllers ask it anything. Not networked.
+// every peer but only the host's controllers ask it anything; there it also has the navigation mesh
+// baked with its level. Not networked.
 // Designer-set: UpdateInterval, PlayerTag. Runtime: the collectors, TargetTypeCount, timeTmp.
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@ class AIManager : public platform::Component {
   float timeTmp = 0;
   std::string PlayerTag = "Player";
 
+  void OnCreate() override;
   void OnFrame() override;
 
   // The collector of `tag`, marked as asked for; null the first time a tag is asked for (its list

@@ -2,6 +2,7 @@
 // and give-up, attack cadence, wander, and the lower thinking rate while no player is near.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -178,6 +179,40 @@ TEST(AICharacterControllerNav, ThinksSlowlyWhileNobodyIsNearAndNoticesAPlayerWho
   EXPECT_GT(seenAt, 8.3f) << "noticed within half a second of entering 10 m";
   EXPECT_LE(seenAt, 10.0f);
   EXPECT_EQ(agent.StepInterval, 0) << "seen, it walks every frame";
+}
+
+// Zombies spawned in one frame do not all think, and plan their paths, in the same frames: their
+// first thoughts spread over the thinking interval, and each still thinks within it.
+TEST(AICharacterControllerNav, CharactersSpawnedTogetherThinkInDifferentFrames) {
+  AIWorld world;
+  world.AddPlayer("P", {0, 0, 60});
+  constexpr int kZombies = 24;
+  std::vector<quellan::AICharacterControllerNav*> brains;
+  for (int i = 0; i < kZombies; ++i) {
+    auto& ai = world.AddHunter<quellan::AICharacterControllerNav>({2.0f * static_cast<float>(i), 0, 0});
+    ai.Object().Add<platform::NavigationAgent>();
+    brains.push_back(&ai);
+  }
+  world.Frames(1);
+  const float interval = 1 / brains.front()->FarThinkRate;
+  std::vector<float> last;
+  for (const auto* ai : brains) last.push_back(ai->timeTmp);
+  std::vector<bool> thought(kZombies, false);
+  int mostInOneFrame = 0;
+  const int frames = static_cast<int>(std::ceil(interval / 0.02f)) + 1;  // the fixture's 50 Hz frames
+  for (int frame = 0; frame < frames; ++frame) {
+    world.Frames(1);
+    int thinking = 0;
+    for (int i = 0; i < kZombies; ++i)
+      if (brains[i]->timeTmp != last[i]) {
+        ++thinking;
+        thought[i] = true;
+        last[i] = brains[i]->timeTmp;
+      }
+    mostInOneFrame = std::max(mostInOneFrame, thinking);
+  }
+  EXPECT_LE(mostInOneFrame, kZombies / 3);
+  EXPECT_EQ(std::count(thought.begin(), thought.end(), true), kZombies) << "each thinks within one interval";
 }
 
 }  // namespace

@@ -83,8 +83,10 @@ bool RelayProtocol::IsKnock(std::span<const uint8_t> datagram) {
 }
 
 std::vector<uint8_t> RelayProtocol::EncodeChallenge(const RelayChallenge& challenge) {
-  std::vector<uint8_t> out(kChallengeTag.begin(), kChallengeTag.end());
-  out.insert(out.end(), challenge.begin(), challenge.end());
+  // Sized once and filled in place: growing the tag's vector made GCC 12 at -O3 see a bogus overflow.
+  std::vector<uint8_t> out(kChallengeTag.size() + challenge.size());
+  const auto afterTag = std::copy(kChallengeTag.begin(), kChallengeTag.end(), out.begin());
+  std::copy(challenge.begin(), challenge.end(), afterTag);
   return out;
 }
 
