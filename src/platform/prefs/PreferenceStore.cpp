@@ -110,10 +110,12 @@ PreferenceStore::PreferenceStore(const std::filesystem::path& profileDirectory)
                                "' (journal mode stays " + mode + ")");
     }
 
-    // FULL syncs the log on every commit, so a write that returned survives power loss as well as a kill.
+    // NORMAL syncs the log only at checkpoints: a write that returned survives a kill or crash of the
+    // program, each write stays whole, and the frame that saves never waits for the disk (a sync per
+    // commit cost a host up to 100 ms a save round). Power loss may take the last few seconds' writes.
     // STRICT with ANY keeps each value exactly as bound: text "42" stays text, an int stays an int.
     constexpr const char* kSetup =
-        "PRAGMA synchronous = FULL;"
+        "PRAGMA synchronous = NORMAL;"
         "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value ANY NOT NULL) STRICT, "
         "WITHOUT ROWID;";
     if (sqlite3_exec(db_, kSetup, nullptr, nullptr, nullptr) != SQLITE_OK) {
