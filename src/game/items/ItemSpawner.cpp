@@ -1,12 +1,9 @@
 #include "game/items/ItemSpawner.h"
 
-#include <algorithm>
-
 #include "game/items/ItemData.h"
 #include "game/items/SpawnPlacement.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
-#include "platform/net/NetIdentity.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -29,9 +26,7 @@ void ItemSpawner::Describe(platform::net::NetTypeInfo<ItemSpawner>& t) {
 }
 
 void ItemSpawner::OnCreate() {
-  // Marked before the session takes the level's objects, which is when the mark counts.
-  if (auto* identity = Object().Get<platform::net::NetIdentity>()) identity->HostOnly = true;
-  SpawnPlacement::RegisterSpawnables(Object().OwnerWorld(), Item);
+  SpawnPlacement::PrepareSpawner(*this, Item);
   full = false;
 }
 
@@ -80,12 +75,7 @@ void ItemSpawner::Spawn() {
     itemList.emplace_back(item);
 }
 
-void ItemSpawner::ObjectExistCheck() {
-  std::erase_if(itemList, [](const platform::Ref<platform::SceneObject>& item) {
-    return !item || item->IsDestroying();
-  });
-  ObjectsNumber = static_cast<int32_t>(itemList.size());
-}
+void ItemSpawner::ObjectExistCheck() { ObjectsNumber = SpawnPlacement::CountLive(itemList); }
 
 platform::Vector3 ItemSpawner::DetectGround(platform::Vector3 position) {
   return SpawnPlacement::DetectGround(position, Offset);

@@ -1,11 +1,8 @@
 #include "game/items/ObjectsSpawner.h"
 
-#include <algorithm>
-
 #include "game/items/SpawnPlacement.h"
 #include "platform/core/Clock.h"
 #include "platform/core/World.h"
-#include "platform/net/NetIdentity.h"
 #include "platform/scene/Registration.h"
 #include "platform/scene/SceneObject.h"
 
@@ -27,11 +24,7 @@ void ObjectsSpawner::Describe(platform::net::NetTypeInfo<ObjectsSpawner>& t) {
   t.Method("DetectGround", &ObjectsSpawner::DetectGround);
 }
 
-void ObjectsSpawner::OnCreate() {
-  // Marked before the session takes the level's objects, which is when the mark counts.
-  if (auto* identity = Object().Get<platform::net::NetIdentity>()) identity->HostOnly = true;
-  SpawnPlacement::RegisterSpawnables(Object().OwnerWorld(), Obj);
-}
+void ObjectsSpawner::OnCreate() { SpawnPlacement::PrepareSpawner(*this, Obj); }
 
 void ObjectsSpawner::OnStartHost() { SpawnOnceAtStart(); }
 
@@ -65,12 +58,7 @@ void ObjectsSpawner::Spawn() {
   timeTemp = platform::Clock::Now();
 }
 
-void ObjectsSpawner::ObjectExistCheck() {
-  std::erase_if(itemList, [](const platform::Ref<platform::SceneObject>& object) {
-    return !object || object->IsDestroying();
-  });
-  ObjectsNumber = static_cast<int32_t>(itemList.size());
-}
+void ObjectsSpawner::ObjectExistCheck() { ObjectsNumber = SpawnPlacement::CountLive(itemList); }
 
 platform::Vector3 ObjectsSpawner::DetectGround(platform::Vector3 position) {
   return PlaceOnGround ? SpawnPlacement::DetectGround(position, Offset) : position;

@@ -1,5 +1,6 @@
 #include "game/items/SpawnPlacement.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/core/Quellan.h"
@@ -8,9 +9,11 @@
 #include "platform/core/Random.h"
 #include "platform/core/World.h"
 #include "platform/math/Quaternion.h"
+#include "platform/net/NetIdentity.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/RaycastHit.h"
+#include "platform/scene/Component.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/Transform.h"
 
@@ -55,6 +58,17 @@ void RegisterSpawnables(platform::World& world, const std::vector<platform::Temp
   platform::net::NetworkSession& session = platform::net::NetworkSession::Of(world);
   for (const platform::TemplateRef& each : templates)
     if (!each.Empty()) session.RegisterSpawnable(each.Name());
+}
+
+void PrepareSpawner(platform::Component& spawner, const std::vector<platform::TemplateRef>& templates) {
+  if (auto* identity = spawner.Object().Get<platform::net::NetIdentity>()) identity->HostOnly = true;
+  RegisterSpawnables(spawner.Object().OwnerWorld(), templates);
+}
+
+int32_t CountLive(std::vector<platform::Ref<platform::SceneObject>>& made) {
+  std::erase_if(
+      made, [](const platform::Ref<platform::SceneObject>& each) { return !each || each->IsDestroying(); });
+  return static_cast<int32_t>(made.size());
 }
 
 platform::SceneObject* SpawnItem(platform::World& world, const platform::TemplateRef& item, int32_t numtag,

@@ -9,8 +9,10 @@
 
 #include "platform/content/TemplateRef.h"
 #include "platform/math/Vector3.h"
+#include "platform/scene/Ref.h"
 
 namespace platform {
+class Component;
 class SceneObject;
 class Transform;
 class World;
@@ -40,6 +42,11 @@ int32_t PickPresent(const std::vector<platform::TemplateRef>& templates);
 bool Hosting(platform::World& world);
 // Every peer registers what the host may spawn, so the spawn messages resolve on clients.
 void RegisterSpawnables(platform::World& world, const std::vector<platform::TemplateRef>& templates);
+// An area spawner as it is created: its identity marked host-only (before the session takes the
+// level's objects, which is when the mark counts) and its templates registered.
+void PrepareSpawner(platform::Component& spawner, const std::vector<platform::TemplateRef>& templates);
+// Drops the destroyed entries of a spawner's list; how many live ones are left.
+int32_t CountLive(std::vector<platform::Ref<platform::SceneObject>>& made);
 // A world item with `numtag` and `num` set before it exists anywhere else; null when it could not be
 // made (a missing template, no session manager on a host, a peer that is not the host).
 platform::SceneObject* SpawnItem(platform::World& world, const platform::TemplateRef& item, int32_t numtag,
