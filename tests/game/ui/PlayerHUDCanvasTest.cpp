@@ -1,18 +1,29 @@
 // The in-world HUD on the real Farmer and the blightmoor HUD template: the key bindings and the
-// pointer lock, the pause menu, the info line, the bars, the crosshair's hit mark and the icon bars.
+// pointer lock, the pause menu, the info line, the bars, the shortcut bar, the crosshair's hit mark
+// and the icon bars.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "game/characters/CharacterLiving.h"
 #include "game/characters/CharacterSystem.h"
 #include "game/characters/FirstPersonFixture.h"
 #include "game/characters/MouseLock.h"
+#include "game/combat/FPSItemEquipment.h"
+#include "game/core/GameManager.h"
+#include "game/core/PlayerManager.h"
+#include "game/core/Quellan.h"
+#include "game/items/CharacterInventory.h"
+#include "game/items/ItemManager.h"
 #include "game/ui/Crosshair.h"
+#include "game/ui/DropShortcut.h"
 #include "game/ui/PlayerHUDCanvas.h"
 #include "game/ui/ValueBar.h"
+#include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/physics/PhysicsTestSupport.h"
 #include "platform/render/Presentation.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/gui/GuiSystem.h"
@@ -136,6 +147,53 @@ TEST(PlayerHUDCanvas, BarsFollowHealthFoodAndWaterAndHideWithTheCharacter) {
   player.character->IsAlive = false;
   player.world.Frames(1);
   EXPECT_FALSE(player.Visible("Canvas"));
+}
+
+// With the catalogue in the world, the Farmer's inventory is the real one: its starter kit and
+// what is added to it.
+TEST(DropShortcut, ASlotShowsItsEntryAndItsKeyHoldsItOnlyWhilePlaying) {
+  testing_support::TestWorld world(std::filesystem::path(QUELLAN_SOURCE_DIR) / "content");
+  testing_support::AddFloor(world);
+  auto& hub = Quellan::Of(world);
+  hub.itemManager =
+      world.Instantiate("managers/item_manager", {}, platform::Quaternion::Identity())->Get<ItemManager>();
+  hub.gameManager = &world.CreateObject("Game").Add<GameManager>();
+  hub.playerManager = &world.CreateObject("PlayerManager").Add<PlayerManager>();
+  platform::SceneObject* farmer = world.Instantiate("characters/Farmer", {0, 0.02f, 0}, {});
+  farmer->Get<CharacterSystem>()->NetID = 1;  // a player's, so this device plays it
+  auto* hud =
+      world.Instantiate("ui/player_hud", {}, platform::Quaternion::Identity())->Get<PlayerHUDCanvas>();
+  world.Frames(2);
+  CharacterInventory& inventory = *farmer->Get<CharacterInventory>();
+  inventory.AddItemByItemData(hub.itemManager->GetItem(8), 1, -1, 3);  // a medical kit on the fourth slot
+  world.Frames(1);
+  const auto label = [&](int slot) {
+    return hud->Transform()
+        .Find("Canvas/Shortcuts/Slot" + std::to_string(slot))
+        ->Object()
+        .Get<platform::Text>()
+        ->GetText();
+  };
+  EXPECT_EQ(label(1), "1 Axe 1");
+  EXPECT_EQ(label(4), "4 Medical Kit 1");
+  ASSERT_NE(inventory.FPSEquipment.Get(), nullptr);
+  EXPECT_EQ(inventory.FPSEquipment->Object().Name(), "AxeView");
+
+  platform::ScriptedInput& keys = platform::Input::Of(world).Script();
+  keys.TapKey(KeyCode::E);  // the inventory panel has the pointer: the bar's keys wait
+  world.Frames(1);
+  keys.TapKey(KeyCode::Alpha4);
+  world.Frames(2);
+  EXPECT_EQ(inventory.FPSEquipment->Object().Name(), "AxeView");
+  keys.TapKey(KeyCode::E);
+  world.Frames(1);
+  keys.TapKey(KeyCode::Alpha4);
+  world.Frames(2);
+  ASSERT_NE(inventory.FPSEquipment.Get(), nullptr);
+  EXPECT_EQ(inventory.FPSEquipment->Object().Name(), "MedkitView");
+  keys.TapKey(KeyCode::Alpha1);
+  world.Frames(2);
+  EXPECT_EQ(inventory.FPSEquipment->Object().Name(), "AxeView");
 }
 
 TEST(Crosshair, TheHitMarkShowsForItsDuration) {
