@@ -11,8 +11,9 @@
 // The players are kept alive by the host (outside the timed frame) so that the scene stays the same.
 // Every peer steps 60 Hz frames with the game's fixed step, the host first and then each client in
 // turn, as the app paces them. After a warm-up, it times the host's World::Step per frame and prints
-// the median, 99th percentile and worst frame, the median and 99th percentile client frame, and the
-// bytes per second the host takes in from and puts out to each client. Goal: host median at most
+// the median, 99th percentile and worst frame, the median and 99th percentile client frame, the
+// processor time the host's socket thread spends beside each frame, and the bytes per second the
+// host takes in from and puts out to each client. Goal: host median at most
 // 2 ms on one core while chasing.
 // `--frames=N` measures N frames instead of 1,800 (shorter runs under a profiler).
 #include <benchmark/benchmark.h>
@@ -148,7 +149,7 @@ class GoalScene {
     for (size_t i = 1; i < worlds_.size(); ++i) clients.push_back(worlds_[i].get());
     return clients;
   }
-  platform::net::EnetTransport& HostEnet() { return *hostEnet_; }
+  platform::net::EnetTransport& HostEnet() const { return *hostEnet_; }
 
   // Hosts the level, joins every client and waits for every character; empty, or what went wrong.
   std::string Start() {
@@ -156,7 +157,9 @@ class GoalScene {
       platform::WorldScope scope(Host());
       quellan::GameNetwork& network = Network(Host());
       network.OnlineLevel = kLevel;
-      auto listener = platform::net::EnetTransport::Listen(0, kClients, platform::net::EnetOptions{});
+      platform::net::EnetOptions options;
+      options.serviceThread = Network(Host()).ServiceThread;  // as the game runs it, like the clients
+      auto listener = platform::net::EnetTransport::Listen(0, kClients, options);
       if (!listener) return "cannot open the host's socket";
       hostEnet_ = listener.get();
       const uint16_t port = listener->BoundPort();
@@ -331,7 +334,8 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state, Layout layout) {
   hostMs.reserve(static_cast<size_t>(frames));
   clientMs.reserve(static_cast<size_t>(frames) * clients.size());
   double playerUpdates = 0;
-  const auto& enet = scene.HostEnet();
+  auto& enet = scene.HostEnet();
+  const double serviceBefore = enet.ServiceThreadSeconds();
   const uint64_t inBefore = enet.BytesReceived(), outBefore = enet.BytesSent();
   const uint64_t datagramsInBefore = enet.PacketsReceived(), datagramsOutBefore = enet.PacketsSent();
   for (auto _ : state) {
@@ -360,6 +364,7 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state, Layout layout) {
   const double out = static_cast<double>(enet.BytesSent() - outBefore);
   const double datagramsIn = static_cast<double>(enet.PacketsReceived() - datagramsInBefore);
   const double datagramsOut = static_cast<double>(enet.PacketsSent() - datagramsOutBefore);
+  const double serviceMs = (enet.ServiceThreadSeconds() - serviceBefore) * 1000 / frames;
   // The agent walks a hunting zombie; its motor only probes the ground under it.
   double zombieSpeed = 0;
   int zombiesGrounded = 0;
@@ -378,6 +383,7 @@ void BM_HostFrameOnTheGoalScene(benchmark::State& state, Layout layout) {
   state.counters["host_ms_p99"] = Percentile(hostMs, 0.99);
   state.counters["host_ms_max"] = Percentile(hostMs, 1);
   state.counters["host_ms_mean"] = hostMean;
+  state.counters["host_socket_thread_ms"] = serviceMs;  // per frame, beside the frame
   state.counters["client_ms_median"] = Percentile(clientMs, 0.5);
   state.counters["client_ms_p99"] = Percentile(clientMs, 0.99);
   state.counters["in_Bps_per_client"] = in / perClient;  // ENet's bytes, its headers included

@@ -1,8 +1,9 @@
 // Networking costs: the wire encoding against memcpy of the same bytes, the bytes one character
 // position update costs, and a host serving many ENet clients on loopback (network CPU per host
-// frame, bytes per second each client receives against what the messages themselves hold, with
-// UDP and IPv4 headers counted), and what the kernel charges per loopback datagram, the floor
-// under the host's figure. HostUnderLoad and LoopbackDatagramCost print one line per case.
+// frame, with the sockets serviced in the frame or on their own threads; bytes per second each
+// client receives against what the messages themselves hold, with UDP and IPv4 headers counted),
+// and what the kernel charges per loopback datagram, the floor under the in-frame figure.
+// HostUnderLoad and LoopbackDatagramCost print one line per case.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -148,15 +150,25 @@ struct Peer {
   EnetTransport* enet = nullptr;
 };
 
+struct LoopbackOptions {
+  std::optional<float> sendRate;  // empty: the session controller's default
+  bool serviceThread = false;     // every peer's socket serviced on its own thread, as in the game
+  // Frames 1/60 s apart in real time, as the game runs them: between frames the core idles and the
+  // caches go cold, which makes a frame's system calls dearer than back to back.
+  bool paced = false;
+};
+
 // A host and `clients` clients over ENet on 127.0.0.1, each client with its player.
 class LoopbackSession {
  public:
-  // `sendRate` empty: the session controller's default.
-  explicit LoopbackSession(int clients, std::optional<float> sendRate = {}) : sendRate_(sendRate) {
+  explicit LoopbackSession(int clients, const LoopbackOptions& options = {}) : sendRate_(options.sendRate) {
     Log::SetConsoleEnabled(false);
     const auto content = BenchContent();
     host_ = MakePeer(content, true);
-    auto listener = EnetTransport::Listen(0, clients + 1, EnetOptions{});
+    if (options.paced) nextFrame_ = std::chrono::steady_clock::now();
+    EnetOptions enet;
+    enet.serviceThread = options.serviceThread;
+    auto listener = EnetTransport::Listen(0, clients + 1, enet);
     host_.enet = listener.get();
     const uint16_t port = listener->BoundPort();
     {
@@ -165,7 +177,7 @@ class LoopbackSession {
     }
     for (int i = 0; i < clients; ++i) {
       Peer peer = MakePeer(content, false);
-      auto connection = EnetTransport::Connect("127.0.0.1", port, EnetOptions{});
+      auto connection = EnetTransport::Connect("127.0.0.1", port, enet);
       peer.enet = connection.get();
       WorldScope scope(*peer.world);
       peer.controller->StartClientOn(std::move(connection));
@@ -188,6 +200,10 @@ class LoopbackSession {
     return nullptr;
   }
   void Step(float seconds) {
+    if (nextFrame_) {
+      std::this_thread::sleep_until(*nextFrame_);
+      *nextFrame_ += std::chrono::microseconds(16667);
+    }
     host_.world->Step(seconds);
     for (auto& peer : clients_) peer.world->Step(seconds);
   }
@@ -218,6 +234,7 @@ class LoopbackSession {
   }
 
   std::optional<float> sendRate_;
+  std::optional<std::chrono::steady_clock::time_point> nextFrame_;  // paced when set
   NetClock clock_;
   Peer host_;
   std::vector<Peer> clients_;
@@ -401,9 +418,10 @@ BENCHMARK(BytesOfOnePositionUpdate)->Iterations(50)->Unit(benchmark::kMillisecon
 void HostUnderLoad(benchmark::State& state) {
   const int clientCount = static_cast<int>(state.range(0));
   const float sendRate = static_cast<float>(state.range(1));
+  const bool serviceThread = state.range(2) != 0;
   constexpr int kProps = 200;
   constexpr float kFrame = 1.0f / 60;
-  LoopbackSession session(clientCount, sendRate);
+  LoopbackSession session(clientCount, {.sendRate = sendRate, .serviceThread = serviceThread, .paced = true});
   if (!session.AllPlaying()) {
     state.SkipWithError("clients did not all get their players");
     return;
@@ -427,6 +445,7 @@ void HostUnderLoad(benchmark::State& state) {
   const uint64_t framesBefore = watchedStats.bytesReceived;
   const uint64_t hostSentBefore = host.enet->PacketsSent(), hostReceivedBefore = host.enet->PacketsReceived();
   session.HostClock() = NetClock();
+  const double serviceBefore = host.enet->ServiceThreadSeconds();
   int64_t frame = 0;
   double valueBytes = 0;
   for (auto _ : state) {
@@ -456,6 +475,8 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["host_dispatch_ms"] =
       session.HostClock().dispatchSeconds * 1000 / static_cast<double>(frame);
   state.counters["host_flush_ms"] = session.HostClock().flushSeconds * 1000 / static_cast<double>(frame);
+  state.counters["host_service_thread_ms"] =
+      (host.enet->ServiceThreadSeconds() - serviceBefore) * 1000 / static_cast<double>(frame);
   state.counters["host_datagrams_out_per_frame"] =
       static_cast<double>(host.enet->PacketsSent() - hostSentBefore) / static_cast<double>(frame);
   state.counters["host_datagrams_in_per_frame"] =
@@ -467,24 +488,28 @@ void HostUnderLoad(benchmark::State& state) {
   state.counters["enet_per_message_byte"] = enetBytes / frameBytes;
   state.counters["udp_ip_per_message_byte"] = (enetBytes + datagrams * kUdpIpHeader) / frameBytes;
   std::printf(
-      "HostUnderLoad %d clients, state %s: host network %.4f ms per frame (dispatch %.4f, flush %.4f); "
-      "wire %.3f x payload with UDP and IPv4 headers, %.1f datagrams per second to a client; the host "
-      "sends %.1f and receives %.1f datagrams a frame\n",
+      "HostUnderLoad %d clients, state %s, socket %s: host network %.4f ms per frame (dispatch %.4f, flush "
+      "%.4f), service thread %.4f ms per frame; wire %.3f x payload with UDP and IPv4 headers, %.1f "
+      "datagrams per second to a client; the host sends %.1f and receives %.1f datagrams a frame\n",
       clientCount,
       sendRate > 0 ? (std::to_string(static_cast<int>(sendRate)) + " Hz").c_str() : "every frame",
-      state.counters["host_net_ms_per_frame"].value, state.counters["host_dispatch_ms"].value,
-      state.counters["host_flush_ms"].value, state.counters["udp_ip_per_message_byte"].value,
+      serviceThread ? "on its thread" : "in the frame", state.counters["host_net_ms_per_frame"].value,
+      state.counters["host_dispatch_ms"].value, state.counters["host_flush_ms"].value,
+      state.counters["host_service_thread_ms"].value, state.counters["udp_ip_per_message_byte"].value,
       datagrams / seconds, state.counters["host_datagrams_out_per_frame"].value,
       state.counters["host_datagrams_in_per_frame"].value);
 }
-// Clients, then state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is
-// the default now).
+// Clients, state sends per second (0: at the end of every 60 Hz frame, the old default; 30 is the
+// default now), and whether the sockets are serviced on their own threads (the game's default; those
+// runs are paced in real time) or inside the frame.
 BENCHMARK(HostUnderLoad)
-    ->ArgNames({"clients", "send_rate"})
-    ->Args({24, 0})
-    ->Args({24, 30})
-    ->Args({32, 30})
-    ->Args({24, 20})
+    ->ArgNames({"clients", "send_rate", "thread"})
+    ->Args({24, 0, 0})
+    ->Args({24, 30, 0})
+    ->Args({32, 30, 0})
+    ->Args({24, 20, 0})
+    ->Args({24, 30, 1})
+    ->Args({24, 0, 1})
     ->Iterations(600)
     ->Unit(benchmark::kMillisecond);
 

@@ -15,6 +15,17 @@
 #include "platform/scene/SceneObject.h"
 
 namespace platform::net {
+namespace {
+
+EnetOptions EnetOptionsFor(const NetConfig& config, bool serviceThread) {
+  EnetOptions options;
+  options.maxPacketSize = config.maxPacketSize + 1024;
+  options.timeoutMilliseconds = config.timeoutMilliseconds;
+  options.serviceThread = serviceThread;
+  return options;
+}
+
+}  // namespace
 
 QUELLAN_REGISTER(SessionController)
 
@@ -35,6 +46,7 @@ void SessionController::Describe(TypeInfo<SessionController>& t) {
   t.Field("FloodMessagesPerSecond", &SessionController::FloodMessagesPerSecond);
   t.Field("TimeoutSeconds", &SessionController::TimeoutSeconds);
   t.Field("SendRate", &SessionController::SendRate);
+  t.Field("ServiceThread", &SessionController::ServiceThread);
   t.Method("StartHost", static_cast<bool (SessionController::*)()>(&SessionController::StartHost));
   t.Method("StartClient", static_cast<bool (SessionController::*)()>(&SessionController::StartClient));
   t.Method("Stop", &SessionController::Stop);
@@ -79,7 +91,7 @@ bool SessionController::StartHost(const NetConfig& config, int maxConnections) {
   std::unique_ptr<Transport> listener;
   if (maxConnections > 1) {
     std::string error;
-    EnetOptions options{config.maxPacketSize + 1024, config.timeoutMilliseconds};
+    const EnetOptions options = EnetOptionsFor(config, ServiceThread);
     listener = EnetTransport::Listen(static_cast<uint16_t>(NetworkPort), maxConnections - 1, options, &error);
     if (!listener) {
       Log::Error("Cannot host: " + error);
@@ -112,7 +124,7 @@ bool SessionController::StartClient() { return StartClient(NetworkAddress, Netwo
 bool SessionController::StartClient(const std::string& address, int port) {
   const NetConfig config = Config();
   std::string error;
-  EnetOptions options{config.maxPacketSize + 1024, config.timeoutMilliseconds};
+  const EnetOptions options = EnetOptionsFor(config, ServiceThread);
   auto connection = EnetTransport::Connect(address, static_cast<uint16_t>(port), options, &error);
   if (!connection) {
     Log::Error("Cannot join: " + error);

@@ -46,7 +46,8 @@ class SessionController : public Component {
   int32_t MaxTextLength = 16 * 1024;
   float FloodMessagesPerSecond = 500;
   float TimeoutSeconds = 10;
-  float SendRate = 30;  // host state sends per second, at most (NetConfig::sendInterval); 0: each frame
+  float SendRate = 30;        // host state sends per second, at most (NetConfig::sendInterval); 0: each frame
+  bool ServiceThread = true;  // the UDP socket is serviced on a thread of its own (EnetOptions)
 
   void OnCreate() override;
 

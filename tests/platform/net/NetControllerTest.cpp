@@ -2,9 +2,13 @@
 // port, joining by address and port, and what a client does when the host goes away.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/content/LevelLoader.h"
+#include "platform/net/EnetTransport.h"
 #include "platform/net/NetFrame.h"
 #include "platform/net/NetReader.h"
 #include "platform/net/NetTestComponents.h"
@@ -26,6 +30,18 @@ TestSessionOptions Unstarted() {
   options.clients = 0;
   options.start = false;
   return options;
+}
+
+// The controller's sockets are serviced on their own threads, as in the game, so datagrams need
+// real time to pass between frames.
+bool StepUntilInRealTime(TestSession& session, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    session.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 TEST(NetController, SinglePlayerIsAHostWithoutASocket) {
@@ -54,6 +70,9 @@ TEST(NetController, HostsOnItsPortClientsJoinByAddressAndReturnOfflineWhenItStop
     WorldScope scope(host);
     ASSERT_TRUE(hostController.StartHost());
   }
+  auto* socket = dynamic_cast<platform::net::EnetTransport*>(TestSession::Session(host).ActiveTransport());
+  ASSERT_NE(socket, nullptr);
+  EXPECT_TRUE(socket->HasServiceThread());
   const uint16_t port = TestSession::Session(host).BoundPort();
   ASSERT_NE(port, 0);
 
@@ -66,7 +85,7 @@ TEST(NetController, HostsOnItsPortClientsJoinByAddressAndReturnOfflineWhenItStop
     WorldScope scope(client);
     ASSERT_TRUE(TestSession::Controller(client).StartClient("127.0.0.1", port));
   }
-  ASSERT_TRUE(session.StepUntil([&] { return session.EveryoneHasAPlayer(); }));
+  ASSERT_TRUE(StepUntilInRealTime(session, [&] { return session.EveryoneHasAPlayer(); }));
   EXPECT_EQ(connectNotices, 1);
   EXPECT_TRUE(client.Logs().Contains("Connecting to 127.0.0.1:" + std::to_string(port)));
   EXPECT_EQ(client.Levels().ActiveLevel(), "net_arena");
@@ -75,7 +94,7 @@ TEST(NetController, HostsOnItsPortClientsJoinByAddressAndReturnOfflineWhenItStop
     WorldScope scope(host);
     hostController.StopHost();
   }
-  ASSERT_TRUE(session.StepUntil([&] {
+  ASSERT_TRUE(StepUntilInRealTime(session, [&] {
     return !TestSession::Session(client).IsActive() && client.Levels().ActiveLevel() == "net_lobby";
   }));
   EXPECT_EQ(host.Levels().ActiveLevel(), "net_lobby");

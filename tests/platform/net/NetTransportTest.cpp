@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/EnetTransport.h"
@@ -22,20 +24,23 @@ using platform::net::Transport;
 using platform::net::TransportChannel;
 using platform::net::TransportEvent;
 
-// Polls every transport until the condition holds over what they reported, for a bounded number of rounds.
+// Flushes and polls every transport until the condition holds over what they reported, for at
+// most ten seconds: a transport with a service thread needs real time between polls.
 struct Pump {
   std::vector<Transport*> transports;
   std::vector<std::vector<TransportEvent>> seen;
   explicit Pump(std::vector<Transport*> all) : transports(std::move(all)), seen(transports.size()) {}
-  bool Until(const std::function<bool()>& condition, int rounds = 2000) {
-    for (int i = 0; i < rounds; ++i) {
-      if (condition()) return true;
+  bool Until(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
       for (size_t t = 0; t < transports.size(); ++t) {
         transports[t]->Flush();
         transports[t]->Poll(seen[t]);
       }
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    return condition();
+    return true;
   }
   bool Has(size_t t, TransportEvent::Type type, const std::string& reason = {}) const {
     for (const auto& e : seen[t])
@@ -95,11 +100,22 @@ TEST(NetTransport, LocalLinkConnectsRefusesBeyondTheLimitAndReportsWhyPeersWentA
   ASSERT_TRUE(pump.Until([&] { return pump.Has(0, TransportEvent::Type::Disconnected, "closed"); }));
 }
 
-TEST(NetTransport, EnetOnAnEphemeralPortDeliversInOrderAndReportsDisconnects) {
-  auto listener = EnetTransport::Listen(0, 2, EnetOptions{});
+// The socket serviced inside Flush and Poll, and on a thread of its own (as the game runs it).
+class EnetBothWays : public testing::TestWithParam<bool> {
+ protected:
+  EnetOptions Options() const {
+    EnetOptions options;
+    options.serviceThread = GetParam();
+    return options;
+  }
+};
+
+TEST_P(EnetBothWays, OnAnEphemeralPortDeliversInOrderAndReportsDisconnects) {
+  auto listener = EnetTransport::Listen(0, 2, Options());
   ASSERT_NE(listener, nullptr);
   ASSERT_NE(listener->BoundPort(), 0);
-  auto client = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  EXPECT_EQ(listener->HasServiceThread(), GetParam());
+  auto client = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), Options());
   ASSERT_NE(client, nullptr);
   Pump pump({listener.get(), client.get()});
   ASSERT_TRUE(pump.Until([&] {
@@ -126,13 +142,36 @@ TEST(NetTransport, EnetOnAnEphemeralPortDeliversInOrderAndReportsDisconnects) {
   listener->Disconnect(id);
   ASSERT_TRUE(pump.Until([&] { return pump.Has(1, TransportEvent::Type::Disconnected, "kicked"); }));
 
-  auto again = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), EnetOptions{});
+  auto again = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), Options());
   Pump second({listener.get(), again.get()});
   ASSERT_TRUE(second.Until([&] { return second.Has(0, TransportEvent::Type::Connected); }));
   EXPECT_NE(second.FirstConnected(0), id);  // numbers are never reused
   again->Close();
   ASSERT_TRUE(second.Until([&] { return second.Has(0, TransportEvent::Type::Disconnected, "closed"); }));
 }
+
+// What a service thread read before the caller dropped the connection is not handed over after.
+TEST(NetTransport, EnetServiceThreadHandsOverNothingFromAConnectionDroppedHere) {
+  EnetOptions threaded;
+  threaded.serviceThread = true;
+  auto listener = EnetTransport::Listen(0, 2, threaded);
+  auto client = EnetTransport::Connect("127.0.0.1", listener->BoundPort(), threaded);
+  Pump pump({listener.get(), client.get()});
+  ASSERT_TRUE(pump.Until([&] {
+    return pump.Has(0, TransportEvent::Type::Connected) && pump.Has(1, TransportEvent::Type::Connected);
+  }));
+  client->Send(0, TransportChannel::ReliableOrdered, Text("late"));
+  client->Flush();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // read on the listener's thread, not taken
+  listener->Disconnect(pump.FirstConnected(0));
+  ASSERT_TRUE(pump.Until([&] { return pump.Has(1, TransportEvent::Type::Disconnected, "kicked"); }));
+  EXPECT_TRUE(pump.Received(0).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(NetTransport, EnetBothWays, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ServiceThread" : "InTheCaller";
+                         });
 
 // Loopback delivers a datagram while sendmsg runs, so what a peer flushed is waiting when the
 // listener polls. One poll takes all of it: past a connection event, which ends a socket read
