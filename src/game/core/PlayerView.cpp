@@ -50,6 +50,9 @@ bool PlayerView::IsLocalPlayer() const {
 }
 
 void PlayerView::ApplyVisibility() {
+  // A dead character stays as its death left it: the rig's camera and ears off, so the spectator
+  // camera alone sees and hears.
+  if (const CharacterSystem* self = character.Get(); self && !self->IsAlive) return;
   quellan::FPSCamera* rig = FPSCamera.Get();
   if (IsLocalPlayer() && (!ThirdView || (rig && rig->zooming && rig->hideWhenScoping))) {
     for (auto& part : PlayerObjects)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "game/characters/CharacterSystem.h"
 #include "game/core/AfterDeadHUD.h"
@@ -11,6 +12,7 @@
 #include "game/core/SpectreCamera.h"
 #include "game/persistence/PlayerSave.h"
 #include "game/persistence/PlayerSaveFixture.h"
+#include "platform/audio/SoundListener.h"
 #include "platform/core/Clock.h"
 #include "platform/render/Camera.h"
 #include "platform/scene/SceneObject.h"
@@ -35,6 +37,7 @@ class PlayerLife : public ::testing::Test {
     hud_->SpawnButton = button_;
     platform::SceneObject& spectre = world.CreateObject("SpectreCamera");
     spectre.Add<platform::Camera>();
+    spectre.Add<platform::SoundListener>().SetEnabled(false);
     spectre_ = &spectre.Add<quellan::SpectreCamera>();
     farmer_ = &peer_.Farmer({0, 1, 0});
     farmer_->NetID = 1;  // a player's character, not a host-driven one
@@ -44,6 +47,13 @@ class PlayerLife : public ::testing::Test {
     while (platform::Clock::Now() < time - 1e-4f) peer_.World().Step(0.1f);
   }
   void Kill() { farmer_->ApplyDamage(255, {0, 0, 1}, -1, 0); }
+  // The listener that hears, and that it is the only one.
+  const platform::SoundListener* Ears() {
+    std::vector<const platform::SoundListener*> hearing;
+    for (const platform::SoundListener* listener : peer_.World().FindAll<platform::SoundListener>())
+      if (listener->Enabled()) hearing.push_back(listener);
+    return hearing.size() == 1 ? hearing.front() : nullptr;
+  }
   std::string Countdown() const { return hud_->SpawnText->GetText(); }
 
   testing_support::TempDirectory profile_;
@@ -66,6 +76,7 @@ TEST_F(PlayerLife, AnAutomaticRespawnCountsDownFromTheLastTimeAliveAndHidesTheBu
   EXPECT_EQ(Countdown(), "respawn in 2 second");
   EXPECT_FALSE(button_->ActiveSelf());
   EXPECT_TRUE(spectre_->Get<platform::Camera>()->Enabled()) << "the spectator camera is off while dead";
+  EXPECT_EQ(Ears(), spectre_->Get<platform::SoundListener>()) << "the body's ears still hear";
   const float lastAlive = manager_->lastAliveTime;
   EXPECT_NEAR(lastAlive, 10, 0.15f);
   while (platform::Clock::Now() + 0.1f <= lastAlive + 3) {
@@ -80,6 +91,8 @@ TEST_F(PlayerLife, AnAutomaticRespawnCountsDownFromTheLastTimeAliveAndHidesTheBu
   EXPECT_TRUE(peer_.World().Logs().Contains("Chaacter respawned ("));
   peer_.World().Step(0.1f);
   EXPECT_FALSE(spectre_->Get<platform::Camera>()->Enabled());
+  ASSERT_NE(Ears(), nullptr);
+  EXPECT_TRUE(Ears()->Transform().IsChildOf(farmer_->Transform())) << "the player's own ears hear again";
 }
 
 TEST_F(PlayerLife, WithoutRespawnSwitchesTheDeadStayDeadAndTheButtonRespawnsThem) {
