@@ -71,10 +71,6 @@ std::string PointText(const platform::Vector3& v) {
   return platform::Cat("(", v.x, ", ", v.y, ", ", v.z, ")");
 }
 
-bool IsFinite(const platform::Vector3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
 // A remote client's line, rebuilt with the name the host knows for that character: the sender
 // named inside the text is the client's claim and is dropped.
 std::string ChatLineFromClient(std::string_view text, std::string_view senderName) {
@@ -542,7 +538,7 @@ void CharacterSystem::CmddoDamagebyItemIndex(platform::Vector3 origin, platform:
     std::string fault;
     if (!items || itemid < 0 || itemid >= items->ItemCount())
       fault = platform::Cat("no item ", itemid, " in the catalogue");
-    else if (!IsFinite(origin) || !IsFinite(direction) || direction.IsZero())
+    else if (!origin.IsFinite() || !direction.IsFinite() || direction.IsZero())
       fault = "not a ray";
     else if ((origin - positionSync.Get()).Magnitude() > reach)
       fault = platform::Cat("the origin ", PointText(origin), " is not near the shooter");

@@ -33,10 +33,7 @@ namespace quellan {
 namespace {
 
 bool IsRay(const platform::Vector3& origin, const platform::Vector3& direction) {
-  const auto finite = [](const platform::Vector3& v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-  };
-  return finite(origin) && finite(direction) && !direction.IsZero();
+  return origin.IsFinite() && direction.IsFinite() && !direction.IsZero();
 }
 
 }  // namespace

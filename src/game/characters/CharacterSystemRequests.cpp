@@ -7,7 +7,6 @@
 #include <string>
 
 #include "game/characters/CharacterSystem.h"
-#include "game/combat/DamageBase.h"
 #include "game/combat/FPSItemPlacing.h"
 #include "game/combat/FPSItemThrow.h"
 #include "game/combat/WeaponRequestGate.h"
@@ -20,7 +19,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 #include "platform/core/World.h"
-#include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 
 namespace quellan {
@@ -105,16 +103,8 @@ void CharacterSystem::CmdRequestThrowObject(platform::Vector3 position, platform
                          " refused: ", fault));
     return;
   }
-  GameNetwork* network = Quellan::Of(Object().OwnerWorld()).gameNetwork.Get();
-  platform::SceneObject* thrown =
-      network ? network->RequestSpawnObject(view->Item, position, rotation.Normalized()) : nullptr;
-  if (!thrown) return;
-  if (DamageBase* damage = thrown->Get<DamageBase>()) {
-    damage->OwnerID = NetID.Get();
-    damage->OwnerTeam = Team.Get();
-  }
-  if (platform::RigidBody* body = thrown->Get<platform::RigidBody>())
-    body->AddForce(force, platform::ForceMode::Impulse);
+  if (GameNetwork* network = Quellan::Of(Object().OwnerWorld()).gameNetwork.Get())
+    network->RequestSpawnThrown(view->Item, position, rotation.Normalized(), force, NetID.Get(), Team.Get());
 }
 
 }  // namespace quellan

@@ -33,7 +33,7 @@ LevelBounds LevelBounds::Measure(platform::World& world) {
 }
 
 bool LevelBounds::Contains(const platform::Vector3& p) const {
-  if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  if (!p.IsFinite()) return false;
   if (empty_) return true;
   return p.x >= min_.x && p.x <= max_.x && p.y >= min_.y && p.y <= max_.y && p.z >= min_.z && p.z <= max_.z;
 }

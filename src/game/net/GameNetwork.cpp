@@ -2,6 +2,7 @@
 
 #include "game/characters/CharacterSystem.h"
 #include "game/characters/DamageManager.h"
+#include "game/combat/DamageBase.h"
 #include "game/core/MenuMessageBox.h"
 #include "game/core/PlayerManager.h"
 #include "game/core/Quellan.h"
@@ -12,6 +13,7 @@
 #include "platform/core/World.h"
 #include "platform/net/NetworkSession.h"
 #include "platform/net/matchmaking/MatchMakerClient.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/Registration.h"
 
 namespace quellan {
@@ -279,6 +281,26 @@ platform::SceneObject* GameNetwork::RequestSpawnItem(const platform::TemplateRef
   if (!copy) return nullptr;
   // Set before the spawn, so clients never see the template's values.
   if (ItemData* item = copy->Get<ItemData>()) item->SetupDrop(numtag, num);
+  if (!Spawn(*copy)) {
+    Object().OwnerWorld().Destroy(*copy);
+    return nullptr;
+  }
+  return copy;
+}
+
+platform::SceneObject* GameNetwork::RequestSpawnThrown(const platform::TemplateRef& gameobj,
+                                                       const platform::Vector3& position,
+                                                       const platform::Quaternion& rotation,
+                                                       const platform::Vector3& impulse, int32_t ownerID,
+                                                       uint8_t ownerTeam) {
+  platform::SceneObject* copy = CreateCopy(gameobj, position, rotation);
+  if (!copy) return nullptr;
+  if (DamageBase* damage = copy->Get<DamageBase>()) {
+    damage->OwnerID = ownerID;
+    damage->OwnerTeam = ownerTeam;
+  }
+  if (platform::RigidBody* body = copy->Get<platform::RigidBody>())
+    body->AddForce(impulse, platform::ForceMode::Impulse);
   if (!Spawn(*copy)) {
     Object().OwnerWorld().Destroy(*copy);
     return nullptr;

@@ -80,6 +80,12 @@ class GameNetwork : public platform::net::SessionController {
   platform::SceneObject* RequestSpawnItem(const platform::TemplateRef& gameobj, int32_t numtag, int32_t num,
                                           const platform::Vector3& position,
                                           const platform::Quaternion& rotation);
+  // Owner and impulse go on before the spawn, so every peer's copy starts on the host's flight.
+  platform::SceneObject* RequestSpawnThrown(const platform::TemplateRef& gameobj,
+                                            const platform::Vector3& position,
+                                            const platform::Quaternion& rotation,
+                                            const platform::Vector3& impulse, int32_t ownerID,
+                                            uint8_t ownerTeam);
   platform::SceneObject* RequestSpawnBackpack(const platform::TemplateRef& gameobj,
                                               const std::string& backpackdata,
                                               const platform::Vector3& position,

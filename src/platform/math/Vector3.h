@@ -45,6 +45,7 @@ struct Vector3 {
   constexpr float SqrMagnitude() const { return x * x + y * y + z * z; }
   float Magnitude() const { return std::sqrt(SqrMagnitude()); }
   constexpr bool IsZero() const { return SqrMagnitude() < kSqrTolerance; }
+  bool IsFinite() const { return std::isfinite(x) && std::isfinite(y) && std::isfinite(z); }
   // Unit vector in the same direction, or zero for a (near-)zero vector.
   Vector3 Normalized() const;
   void Normalize() { *this = Normalized(); }

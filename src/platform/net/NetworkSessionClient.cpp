@@ -12,6 +12,7 @@
 #include "platform/net/NetReader.h"
 #include "platform/net/NetworkSessionState.h"
 #include "platform/net/SessionController.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TypeRecord.h"
 
@@ -134,12 +135,15 @@ void NetworkSession::Impl::HandleSpawn(SessionConnection& from, NetReader& reade
   NetId id;
   uint8_t flags = 0;
   uint32_t source = 0, count = 0;
-  Vector3 position;
+  Vector3 position, velocity, spin;
   Quaternion rotation;
   if (!reader.ReadNetId(id) || !reader.ReadByte(flags) || !reader.ReadPackedUInt32(source) ||
-      !reader.ReadVector3(position) || !reader.ReadQuaternion(rotation) || !reader.ReadPackedUInt32(count) ||
-      id.IsNone())
+      !reader.ReadVector3(position) || !reader.ReadQuaternion(rotation) ||
+      ((flags & kMoving) && (!reader.ReadVector3(velocity) || !reader.ReadVector3(spin))) ||
+      !reader.ReadPackedUInt32(count) || id.IsNone())
     return Malformed(from, reader.Failure() ? reader.Failure() : "spawn without a net id");
+  if (!velocity.IsFinite() || !spin.IsFinite())
+    return Malformed(from, "spawn with a motion that is not finite");
 
   NetIdentity* identity = nullptr;
   bool created = false;
@@ -183,6 +187,12 @@ void NetworkSession::Impl::HandleSpawn(SessionConnection& from, NetReader& reade
     if (!ReadInitialState(*component, reader)) return discard(Why(reader));
   }
   if (!reader.AtEnd()) return discard("bytes after the initial state");
+
+  if (flags & kMoving)
+    if (RigidBody* body = identity->Object().Get<RigidBody>()) {
+      body->SetVelocity(velocity);
+      body->SetAngularVelocity(spin);
+    }
 
   const bool known = identity->IsSpawned();
   if (!known) Register(*identity, id);

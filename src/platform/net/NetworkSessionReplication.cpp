@@ -10,6 +10,7 @@
 #include "platform/net/NetIdentity.h"
 #include "platform/net/NetReader.h"
 #include "platform/net/NetworkSessionState.h"
+#include "platform/physics/RigidBody.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/TypeRecord.h"
 
@@ -269,8 +270,9 @@ bool NetworkSession::Impl::ReadUpdateBlock(NetComponent& component, NetReader& r
 }
 
 // The spawn message of `identity` as `to` sees it. Wire layout: net id, flags, level id or template
-// fingerprint, position, rotation, component count, then per component its type fingerprint
-// (4 bytes) and every synchronised value.
+// fingerprint, position, rotation, a moving rigid body's velocity and angular velocity (kMoving),
+// component count, then per component its type fingerprint (4 bytes) and every synchronised value.
+// The motion lets every peer's copy of a thrown or flying body start on the host's path.
 bool NetworkSession::Impl::WriteSpawn(NetIdentity& identity, const SessionConnection& to, NetWriter& writer) {
   const size_t start = writer.Size();
   BeginFrame(writer, NetMessageType::Spawn);
@@ -279,11 +281,19 @@ bool NetworkSession::Impl::WriteSpawn(NetIdentity& identity, const SessionConnec
   if (identity.LevelId() != 0) flags |= kLevelObject;
   if (identity.OwnerConnection() == to.id) flags |= kOwnedByYou;
   if (to.player.Get() == &object) flags |= kYourPlayer;
+  const RigidBody* body = object.Get<RigidBody>();
+  const bool moving = body && !body->IsKinematic &&
+                      (body->Velocity() != Vector3::Zero() || body->AngularVelocity() != Vector3::Zero());
+  if (moving) flags |= kMoving;
   writer.WriteNetId(identity.GetNetId());
   writer.WriteByte(flags);
   writer.WritePackedUInt32(identity.LevelId() != 0 ? identity.LevelId() : NetHash(object.TemplateName()));
   writer.WriteVector3(object.Transform().Position());
   writer.WriteQuaternion(object.Transform().Rotation());
+  if (moving) {
+    writer.WriteVector3(body->Velocity());
+    writer.WriteVector3(body->AngularVelocity());
+  }
   const auto& components = identity.NetComponents();
   writer.WritePackedUInt32(static_cast<uint32_t>(components.size()));
   for (const auto& ref : components) {

@@ -32,6 +32,7 @@ enum class ClientState { Connecting, Handshaking, Connected };
 constexpr uint8_t kLevelObject = 1;
 constexpr uint8_t kOwnedByYou = 2;
 constexpr uint8_t kYourPlayer = 4;
+constexpr uint8_t kMoving = 8;  // a rigid body's velocity and angular velocity follow the rotation
 
 constexpr uint8_t kRoleHost = 1, kRoleClient = 2, kRoleOwner = 4, kRoleLocalPlayer = 8;
 constexpr uint32_t kMaxScriptEntries = 4096;

@@ -63,13 +63,15 @@ class Grenade : public testing::Test {
   platform::World& Thrower() { return peers_.Client(0); }
   platform::World& Client() { return peers_.Client(0); }
 
+  Vector3 Hand() const { return feet_ + Vector3(0, 1.5f, 0.3f); }
+  void Throw() {
+    platform::WorldScope scope(Thrower());
+    Own(Thrower()).SendCommand(&CharacterSystem::CmdRequestThrowObject, Hand(),
+                               platform::Quaternion::Identity(), std::string("KV5"), Vector3(0, 1, 2));
+  }
   // Throws ahead from the hand; the host's grenade, once it has landed.
   quellan::Projectile* ThrowAndLand() {
-    {
-      platform::WorldScope scope(Thrower());
-      Own(Thrower()).SendCommand(&CharacterSystem::CmdRequestThrowObject, feet_ + Vector3(0, 1.5f, 0.3f),
-                                 platform::Quaternion::Identity(), std::string("KV5"), Vector3(0, 1, 2));
-    }
+    Throw();
     EXPECT_TRUE(peers_.StepUntil([&] { return !Host().FindAll<quellan::Projectile>().empty(); }, 20));
     peers_.Step(50);
     quellan::Projectile* grenade = Host().FindFirst<quellan::Projectile>();
@@ -93,6 +95,23 @@ class Grenade : public testing::Test {
   int32_t senderId_ = 0;
   Vector3 feet_;
 };
+
+// The spawn carries the host's launch, so a client sees the grenade fly, not drop at the hand.
+TEST_F(Grenade, FliesOnEveryPeerAsOnTheHost) {
+  Throw();
+  ASSERT_TRUE(peers_.StepUntil(
+      [&] {
+        return !Host().FindAll<quellan::Projectile>().empty() &&
+               !Client().FindAll<quellan::Projectile>().empty();
+      },
+      20));
+  peers_.Step(10);
+  const Vector3 onHost = Host().FindFirst<quellan::Projectile>()->Transform().Position();
+  const Vector3 onClient = Client().FindFirst<quellan::Projectile>()->Transform().Position();
+  EXPECT_GT(onHost.z - Hand().z, 0.8f);
+  EXPECT_GT(onClient.z - Hand().z, 0.8f) << "the client's copy fell from the hand";
+  EXPECT_LT((onClient - onHost).Magnitude(), 0.5f);
+}
 
 TEST_F(Grenade, GoesOffOnEveryPeerAndHurtsZombiesOnTheHostsRulesOnly) {
   quellan::Projectile* grenade = ThrowAndLand();
