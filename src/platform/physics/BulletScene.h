@@ -259,6 +259,7 @@ class BulletScene final : public platform::Transform::Watcher {
   void SyncBody(BodyRecord& body, bool stepping);
   void ApplyBodySettings(BodyRecord& body, bool force);
   void UpdateChildFrames(BodyRecord& body);
+  void ChooseCollisionShape(BodyRecord& body);
   void RemoveRecord(ColliderRecord& record);
   static bool RootsOwnTree(const SceneObject& object);
   static bool OwnerPathIntact(const ColliderRecord& record);

@@ -139,6 +139,7 @@ void BulletScene::ApplyBodySettings(BodyRecord& body, bool force) {
     }
     rigid.setCcdMotionThreshold(threshold);
     rigid.setCcdSweptSphereRadius(threshold * 0.9f);
+    ChooseCollisionShape(body);
   }
   if (reinsert) {
     dynamics_.addRigidBody(&rigid, 1, -1);
@@ -162,7 +163,27 @@ void BulletScene::UpdateChildFrames(BodyRecord& body) {
     body.compound->updateChildTransform(static_cast<int>(i), frame, false);
   }
   body.compound->recalculateLocalAabb();
+  ChooseCollisionShape(body);
   if (body.rigid->isInWorld()) dynamics_.updateSingleAabb(body.rigid.get());
+}
+
+// Bullet sweeps only a convex shape for continuous collision, never a compound: a continuous body
+// of one collider at its centre collides through that collider's own shape, or a fast grenade
+// passes through a slope. The compound stays for the bookkeeping (inertia, child frames).
+void BulletScene::ChooseCollisionShape(BodyRecord& body) {
+  btCollisionShape* shape = body.compound.get();
+  if (body.continuous && body.children.size() == 1 && body.children.front()->shape->isConvex()) {
+    const btTransform& frame = body.compound->getChildTransform(0);
+    const btQuaternion turn = frame.getRotation();
+    if (frame.getOrigin().length2() < 1e-10f && std::abs(std::abs(turn.getW()) - 1) < 1e-6f)
+      shape = body.children.front()->shape.get();
+  }
+  btRigidBody& rigid = *body.rigid;
+  if (rigid.getCollisionShape() == shape) return;
+  rigid.setCollisionShape(shape);
+  if (rigid.isInWorld() && rigid.getBroadphaseHandle())
+    dynamics_.getBroadphase()->getOverlappingPairCache()->cleanProxyFromPairs(rigid.getBroadphaseHandle(),
+                                                                              dynamics_.getDispatcher());
 }
 
 void BulletScene::SyncBody(BodyRecord& body, bool stepping) {

@@ -1,5 +1,5 @@
 // Rigid bodies: gravity, resting contact, forces in each mode, teleports, kinematic motion, the layer
-// matrix and sleeping.
+// matrix, sleeping and continuous collision.
 #include <gtest/gtest.h>
 
 #include "PhysicsTestSupport.h"
@@ -177,6 +177,30 @@ TEST_F(PhysicsBody, CollidersAddedToABodyTreeJoinItAndLeaveWhenTheBodyGoes) {
   RaycastHit hit;
   ASSERT_TRUE(Physics::RayCast({2, 10, 0.2f}, Vector3::Down(), hit, 20));
   EXPECT_EQ(hit.body, nullptr);
+}
+
+// A small ball at 40 m/s moves 0.8 m a step, past a 5 cm wall between two steps: only a body set
+// to continuous collision stops at it.
+TEST_F(PhysicsBody, OnlyAContinuousBodyStopsAtAWallItWouldCrossBetweenSteps) {
+  AddBox(world, "Wall", {0, 0, 5}, {4, 4, 0.05f});
+  const auto ball = [&](bool continuous, float x) -> RigidBody& {
+    auto& object = world.CreateObject("Ball");
+    object.Transform().SetPosition({x, 0, 0});
+    object.Add<SphereCollider>().Radius = 0.06f;
+    auto& body = object.Add<RigidBody>();
+    body.Mass = 0.4f;
+    body.UseGravity = false;
+    body.ContinuousCollision = continuous;
+    return body;
+  };
+  RigidBody& plain = ball(false, -1);
+  RigidBody& continuous = ball(true, 1);
+  world.Frames(1);
+  plain.SetVelocity({0, 0, 40});
+  continuous.SetVelocity({0, 0, 40});
+  world.Frames(30);
+  EXPECT_GT(plain.Transform().Position().z, 5) << "a plain body was expected to cross; the wall is too thick";
+  EXPECT_LT(continuous.Transform().Position().z, 5);
 }
 
 }  // namespace
