@@ -67,7 +67,7 @@ class Grenade : public testing::Test {
   void Throw() {
     platform::WorldScope scope(Thrower());
     Own(Thrower()).SendCommand(&CharacterSystem::CmdRequestThrowObject, Hand(),
-                               platform::Quaternion::Identity(), std::string("KV5"), Vector3(0, 1, 2));
+                               platform::Quaternion::Identity(), std::string("KV5"), Vector3(0, 2.5f, 5));
   }
   // Throws ahead from the hand; the host's grenade, once it has landed.
   quellan::Projectile* ThrowAndLand() {
