@@ -160,10 +160,7 @@ void EnetTransport::TakeArrived(std::vector<TransportEvent>& events) {
 void EnetTransport::Flush() {
   if (!host_) return;
   if (HasServiceThread()) {
-    if (std::exchange(handedOver_, false)) {
-      const uint64_t one = 1;
-      [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof(one));
-    }
+    if (std::exchange(handedOver_, false)) WakeServiceThread();
     return;
   }
   SendHandedOver();
@@ -236,11 +233,15 @@ void EnetTransport::StartServiceThread() {
 void EnetTransport::StopServiceThread() {
   if (!thread_.joinable()) return;
   stopping_ = true;
-  const uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof(one));
+  WakeServiceThread();
   thread_.join();
   ::close(wakeFd_);
   wakeFd_ = -1;
+}
+
+void EnetTransport::WakeServiceThread() {
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof(one));
 }
 
 void EnetTransport::ServiceLoop() {

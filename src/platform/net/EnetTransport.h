@@ -76,6 +76,7 @@ class EnetTransport : public Transport {
   EnetTransport(_ENetHost* host, bool listening, const EnetOptions& options);
   void StartServiceThread();
   void StopServiceThread();
+  void WakeServiceThread();
   void ServiceLoop();
   // The service side's steps.
   void SendHandedOver();
